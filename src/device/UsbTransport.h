@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DeviceLibrary.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace device {
+
+// What a transport learns of a board while enumerating.
+struct BoardDescription {
+    std::uint16_t productId = 0;
+    std::string name;
+    std::uint32_t dioByteCount = 0;
+    std::uint32_t counterBlockCount = 0;
+};
+
+// The vendor-type setup packet of a control transfer; the length is the span's size.
+struct ControlSetup {
+    std::uint8_t request = 0;
+    std::uint16_t value = 0;
+    std::uint16_t index = 0;
+};
+
+// What the library logic needs of a bus: find the boards, and move control transfers.
+// Boards are addressed by their place in the last enumeration.
+class UsbTransport {
+public:
+    virtual ~UsbTransport() = default;
+
+    virtual std::vector<BoardDescription> enumerate() = 0;
+
+    // received: the bytes the board delivered into data, never more than data.size().
+    virtual ResultCode controlIn(std::size_t board, const ControlSetup& setup,
+                                 std::span<std::uint8_t> data, std::uint32_t& received) = 0;
+
+    virtual ResultCode controlOut(std::size_t board, const ControlSetup& setup,
+                                  std::span<const std::uint8_t> data) = 0;
+};
+
+} // namespace device

@@ -1,0 +1,145 @@
+#include "FirmwareModel.h"
+
+#include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace device::sim {
+
+namespace {
+
+// Inputs pulled high, a few tied low: something to look at before anything is wired.
+constexpr std::uint8_t kDioPattern[] = {0xFF, 0xA5, 0x0F, 0x00};
+
+// The walking bit moves on after this many DIO reads, slow enough to follow by eye.
+constexpr std::uint32_t kReadsPerStep = 64;
+
+std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+    const std::size_t count = std::min(from.size(), to.size());
+    std::copy_n(from.begin(), count, to.begin());
+    return static_cast<std::uint32_t>(count);
+}
+
+} // namespace
+
+BoardDescription FirmwareModel::DefaultDescription() {
+    return BoardDescription{0x8032, "USB-DIO-32", 4, 1};
+}
+
+FirmwareModel::FirmwareModel(BoardDescription description)
+    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF),
+      dioInputs_(description_.dioByteCount) {
+    // The boot area keeps the product id, low byte first.
+    eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
+    eeprom_[vendor::ProductWordAddress + 1] =
+        static_cast<std::uint8_t>(description_.productId >> 8);
+    for (std::size_t n = 0; n < dioInputs_.size(); ++n) {
+        dioInputs_[n] = kDioPattern[n % std::size(kDioPattern)];
+    }
+}
+
+FirmwareModel::Identity FirmwareModel::identity() const {
+    std::lock_guard lock(mutex_);
+    return identity_;
+}
+
+void FirmwareModel::setIdentity(Identity bytes) {
+    std::lock_guard lock(mutex_);
+    identity_ = bytes;
+}
+
+std::uint8_t FirmwareModel::eepromByte(std::uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    return eeprom_.at(address);
+}
+
+void FirmwareModel::setEepromByte(std::uint16_t address, std::uint8_t value) {
+    std::lock_guard lock(mutex_);
+    eeprom_.at(address) = value;
+}
+
+void FirmwareModel::setDioInputs(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    std::fill(dioInputs_.begin(), dioInputs_.end(), std::uint8_t{0});
+    std::copy_n(bytes.begin(), std::min(bytes.size(), dioInputs_.size()), dioInputs_.begin());
+    dioWalking_ = false;
+}
+
+const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {
+    static constexpr Handler handlers[] = {
+        {vendor::EepromRequest, &FirmwareModel::readEeprom, &FirmwareModel::writeEeprom},
+        {vendor::IdentityRequest, &FirmwareModel::readFirmwareInfo, nullptr},
+        {vendor::DioRequest, &FirmwareModel::readDio, nullptr},
+    };
+    const auto found = std::find_if(std::begin(handlers), std::end(handlers),
+                                    [request](const Handler& h) { return h.request == request; });
+    return found == std::end(handlers) ? nullptr : found;
+}
+
+ResultCode FirmwareModel::controlIn(const ControlSetup& setup, std::span<std::uint8_t> data,
+                                    std::uint32_t& received) {
+    received = 0;
+    const Handler* handler = findHandler(setup.request);
+    if (!handler || !handler->in) {
+        return result::GeneralFailure;
+    }
+    std::lock_guard lock(mutex_);
+    return (this->*handler->in)(setup, data, received);
+}
+
+ResultCode FirmwareModel::controlOut(const ControlSetup& setup,
+                                     std::span<const std::uint8_t> data) {
+    const Handler* handler = findHandler(setup.request);
+    if (!handler || !handler->out) {
+        return result::GeneralFailure;
+    }
+    std::lock_guard lock(mutex_);
+    return (this->*handler->out)(setup, data);
+}
+
+ResultCode FirmwareModel::readEeprom(const ControlSetup& setup, std::span<std::uint8_t> data,
+                                     std::uint32_t& received) {
+    // A read running past the end delivers what there is; one starting past it, nothing.
+    const std::span<const std::uint8_t> eeprom(eeprom_);
+    if (setup.value < eeprom.size()) {
+        received = deliver(eeprom.subspan(setup.value), data);
+    }
+    return result::Success;
+}
+
+ResultCode FirmwareModel::writeEeprom(const ControlSetup& setup,
+                                      std::span<const std::uint8_t> data) {
+    if (setup.value + data.size() > eeprom_.size()) {
+        return result::GeneralFailure;
+    }
+    std::copy(data.begin(), data.end(), eeprom_.begin() + setup.value);
+    return result::Success;
+}
+
+ResultCode FirmwareModel::readFirmwareInfo(const ControlSetup& setup, std::span<std::uint8_t> data,
+                                           std::uint32_t& received) {
+    // Only the identity bytes are readable in the firmware's info area.
+    if (setup.value < FirmwareInfoAddress ||
+        setup.value >= FirmwareInfoAddress + identity_.size()) {
+        return result::GeneralFailure;
+    }
+    received = deliver(
+        std::span<const std::uint8_t>(identity_).subspan(setup.value - FirmwareInfoAddress), data);
+    return result::Success;
+}
+
+ResultCode FirmwareModel::readDio(const ControlSetup&, std::span<std::uint8_t> data,
+                                  std::uint32_t& received) {
+    std::vector<std::uint8_t> inputs = dioInputs_;
+    if (dioWalking_ && !inputs.empty()) {
+        inputs.back() ^= static_cast<std::uint8_t>(1u << (dioReads_ / kReadsPerStep % 8));
+    }
+    ++dioReads_;
+    received = deliver(inputs, data);
+    return result::Success;
+}
+
+} // namespace device::sim

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "device/UsbTransport.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace device::sim {
+
+// The firmware of one simulated board: it answers vendor control transfers the way the real
+// firmware does. A request it does not know stalls (GeneralFailure). Thread-safe, because a
+// USB emulation may call it from its own thread.
+class FirmwareModel {
+public:
+    using Identity = std::array<std::uint8_t, 3>;
+
+    // The identity of a Trevalon build; only bytes 0 and 2 mark it as one.
+    static constexpr Identity TrevalonIdentity{0x03, 0x01, 0x03};
+    static constexpr std::uint16_t FirmwareInfoAddress = 0x8000;
+
+    // A 32-bit DIO board with one counter block.
+    static BoardDescription DefaultDescription();
+
+    explicit FirmwareModel(BoardDescription description = DefaultDescription());
+
+    // Fixed for the board's life, so it needs no lock.
+    const BoardDescription& description() const { return description_; }
+
+    Identity identity() const;
+    void setIdentity(Identity bytes);
+
+    // address below vendor::EepromSize; throws std::out_of_range otherwise.
+    std::uint8_t eepromByte(std::uint16_t address) const;
+    void setEepromByte(std::uint16_t address, std::uint8_t value);
+
+    // Holds the DIO inputs at these bytes (missing ones read 0, extra ones are dropped) and
+    // stops the slowly walking input bit the board starts with.
+    void setDioInputs(std::span<const std::uint8_t> bytes);
+
+    // received: the bytes delivered into data, at most data.size().
+    ResultCode controlIn(const ControlSetup& setup, std::span<std::uint8_t> data,
+                         std::uint32_t& received);
+    ResultCode controlOut(const ControlSetup& setup, std::span<const std::uint8_t> data);
+
+private:
+    using InHandler = ResultCode (FirmwareModel::*)(const ControlSetup&, std::span<std::uint8_t>,
+                                                    std::uint32_t&);
+    using OutHandler = ResultCode (FirmwareModel::*)(const ControlSetup&,
+                                                     std::span<const std::uint8_t>);
+    // One entry per request code; a null handler stalls that direction.
+    struct Handler {
+        std::uint8_t request;
+        InHandler in;
+        OutHandler out;
+    };
+    static const Handler* findHandler(std::uint8_t request);
+
+    // Called with mutex_ held.
+    ResultCode readEeprom(const ControlSetup& setup, std::span<std::uint8_t> data,
+                          std::uint32_t& received);
+    ResultCode writeEeprom(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    ResultCode readFirmwareInfo(const ControlSetup& setup, std::span<std::uint8_t> data,
+                                std::uint32_t& received);
+    ResultCode readDio(const ControlSetup& setup, std::span<std::uint8_t> data,
+                       std::uint32_t& received);
+
+    const BoardDescription description_;
+    mutable std::mutex mutex_;
+    Identity identity_ = TrevalonIdentity;
+    std::vector<std::uint8_t> eeprom_;
+    std::vector<std::uint8_t> dioInputs_;
+    bool dioWalking_ = true;
+    std::uint32_t dioReads_ = 0;
+};
+
+} // namespace device::sim

@@ -1,0 +1,98 @@
+#include "SimulatedBus.h"
+
+#include "device/ResultCodes.h"
+
+#include <algorithm>
+
+namespace device::sim {
+
+std::shared_ptr<FirmwareModel> SimulatedBus::plug(std::shared_ptr<FirmwareModel> board) {
+    if (!board) {
+        board = std::make_shared<FirmwareModel>();
+    }
+    std::lock_guard lock(mutex_);
+    plugged_.push_back(board);
+    return board;
+}
+
+void SimulatedBus::unplug(const std::shared_ptr<FirmwareModel>& board) {
+    std::lock_guard lock(mutex_);
+    std::erase(plugged_, board);
+}
+
+void SimulatedBus::failRequest(std::uint8_t request, ResultCode code) {
+    std::lock_guard lock(mutex_);
+    failures_[request] = code;
+}
+
+void SimulatedBus::capReply(std::uint8_t request, std::uint32_t maxBytes) {
+    std::lock_guard lock(mutex_);
+    caps_[request] = maxBytes;
+}
+
+void SimulatedBus::clearFaults() {
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+    caps_.clear();
+}
+
+std::vector<BoardDescription> SimulatedBus::enumerate() {
+    std::lock_guard lock(mutex_);
+    enumerated_ = plugged_;
+    std::vector<BoardDescription> found;
+    found.reserve(enumerated_.size());
+    for (const auto& board : enumerated_) {
+        found.push_back(board->description());
+    }
+    return found;
+}
+
+std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint8_t request,
+                                                    ResultCode& fault) const {
+    fault = result::Success;
+    if (board >= enumerated_.size() ||
+        std::find(plugged_.begin(), plugged_.end(), enumerated_[board]) == plugged_.end()) {
+        fault = result::DeviceNotConnected;
+        return nullptr;
+    }
+    if (const auto failure = failures_.find(request); failure != failures_.end()) {
+        fault = failure->second;
+        return nullptr;
+    }
+    return enumerated_[board];
+}
+
+ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
+                                   std::span<std::uint8_t> data, std::uint32_t& received) {
+    received = 0;
+    ResultCode fault = result::Success;
+    std::shared_ptr<FirmwareModel> model;
+    {
+        std::lock_guard lock(mutex_);
+        model = target(board, setup.request, fault);
+        if (const auto cap = caps_.find(setup.request); cap != caps_.end()) {
+            data = data.first(std::min<std::size_t>(data.size(), cap->second));
+        }
+    }
+    // The board is called unlocked: it has a lock of its own.
+    return model ? model->controlIn(setup, data, received) : fault;
+}
+
+ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup,
+                                    std::span<const std::uint8_t> data) {
+    ResultCode fault = result::Success;
+    std::shared_ptr<FirmwareModel> model;
+    {
+        std::lock_guard lock(mutex_);
+        model = target(board, setup.request, fault);
+    }
+    return model ? model->controlOut(setup, data) : fault;
+}
+
+std::unique_ptr<SimulatedBus> MakeDemoBus() {
+    auto bus = std::make_unique<SimulatedBus>();
+    bus->plug();
+    return bus;
+}
+
+} // namespace device::sim

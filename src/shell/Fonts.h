@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QFont>
+
+namespace shell {
+
+// The window's font: "MS Sans Serif", 11 pixels, or the nearest sans-serif face.
+QFont windowFont();
+
+// "Lucida Console" at the given pixel size, or the nearest fixed-pitch face. Asking for
+// the typewriter style keeps the fallback fixed-pitch.
+QFont consoleFont(int pixels, bool bold = false);
+
+} // namespace shell

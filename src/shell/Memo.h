@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+namespace shell {
+
+// A memo is a list of lines; CR, LF and CR LF each break a text into lines.
+QStringList memoLines(const QPlainTextEdit* memo);
+void setMemoText(QPlainTextEdit* memo, const QString& text);
+void appendMemoLine(QPlainTextEdit* memo, const QString& line);
+
+} // namespace shell

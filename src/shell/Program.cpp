@@ -1,0 +1,47 @@
+#include "Program.h"
+
+#include "MainUnit.h"
+#include "MessageBoxes.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+
+#include <optional>
+
+namespace shell {
+
+int RunProgram(const char* programPath, device::DeviceLibrary& library,
+               const SettingsLocation& settings) {
+    SingleInstanceLock lock(InstanceLockName);
+    if (lock.heldElsewhere())
+        return 0;
+
+    // The program reads no command line: Qt sees only the program's path.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(programPath), nullptr};
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName("USB Trevalon ETest");
+    QApplication::setStyle("Fusion");
+
+    DialogMessageBoxes boxes;
+    std::optional<TMainForm> form;
+    form.emplace(library, settings, boxes);
+    form->FormCreate(&*form);
+    form->show();
+    QApplication::exec();
+
+    // The lock goes before the window, whose destruction saves the settings.
+    lock.release();
+    form.reset();
+    return 0;
+}
+
+SettingsLocation MachineSettingsLocation() {
+#ifdef _WIN32
+    return {QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\MIRVAK\\USBTrevalon_ETest\\1.0\\")};
+#else
+    return {QStringLiteral("/var/lib/trevalon-etest/settings.json")};
+#endif
+}
+
+} // namespace shell

@@ -1,0 +1,53 @@
+// The result line: the outcome of a device call, flashed green or red for half a second.
+
+#include "MainUnit.h"
+
+#include "device/ResultCodes.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+namespace shell {
+
+namespace {
+const QColor lime(0, 255, 0);
+const QColor red(255, 0, 0);
+
+// The error texts end with a line break; blanks and control characters go at both ends.
+QString trimmed(const std::string& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
+        --last;
+    return QString::fromStdString(text.substr(first, last - first));
+}
+
+void paintBackground(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, colour);
+    label->setPalette(p);
+}
+} // namespace
+
+std::uint32_t TMainForm::ShowResult(std::uint32_t code) {
+    pnpTimer->Tag = code;
+    if (code == 0) {
+        SuccLabel->clear();
+        paintBackground(SuccLabel, lime);
+    } else {
+        SuccLabel->setText(QString::number(code) + ": " + trimmed(device::SystemErrorText(code)));
+        paintBackground(SuccLabel, red);
+    }
+    // Arming it again does not restart it: the colour goes 500 ms after the first arming.
+    if (!RestoreTime->isActive())
+        RestoreTime->start();
+    return code;
+}
+
+void TMainForm::RestoreTimeTimer(QObject*) {
+    RestoreTime->stop();
+    paintBackground(SuccLabel, SuccLabel->parentWidget()->palette().color(QPalette::Window));
+}
+
+} // namespace shell

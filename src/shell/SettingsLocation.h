@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// Where the generic tool's saved settings live: machine-wide for the program, a
+// temporary file for tests.
+struct SettingsLocation {
+    QString path;
+};
+
+} // namespace shell

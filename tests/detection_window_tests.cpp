@@ -1,0 +1,144 @@
+#include "WindowFixture.h"
+
+#include "device/VendorRequests.h"
+#include "shell/Memo.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using device::sim::FirmwareModel;
+using shell::memoLines;
+using shell::TMainForm;
+
+namespace {
+
+std::shared_ptr<FirmwareModel> board(std::uint32_t counterBlocks, std::uint32_t dioBytes) {
+    device::BoardDescription description = FirmwareModel::DefaultDescription();
+    description.productId = 0x0ABC;
+    description.name = "BOARD-A";
+    description.counterBlockCount = counterBlocks;
+    description.dioByteCount = dioBytes;
+    auto model = std::make_shared<FirmwareModel>(description);
+    model->setEepromByte(3, 0x34);
+    model->setEepromByte(4, 0x12);
+    return model;
+}
+
+const QColor grey(0x88, 0x88, 0x88);
+
+} // namespace
+
+TEST_F(WindowTest, ACompatibleBoardIsReportedWithinHalfASecondOfStart) {
+    bus.plug(board(2, 3));
+    TMainForm& form = createdWindow();
+    EXPECT_TRUE(memoLines(form.pnpMemo).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(memoLines(form.pnpMemo).size(), 3, 1500);
+    EXPECT_EQ(memoLines(form.pnpMemo), QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected",
+                                                    "02 Counter Blocks and 03 DIO Bytes"}));
+    EXPECT_TRUE(form.ctrPanel->isEnabled());
+    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText),
+              form.palette().color(QPalette::WindowText));
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+    EXPECT_EQ(form.DIOByteCount, 3u);
+    EXPECT_EQ(form.CounterBlockCount, 2u);
+}
+
+TEST_F(WindowTest, WithoutABoardTheTwoErrorLinesAreRefreshedAtEveryTick) {
+    TMainForm& form = createdWindow();
+    for (int tick = 0; tick < 3; ++tick) {
+        form.pnpTimerTimer(form.pnpTimer);
+        EXPECT_EQ(memoLines(form.pnpMemo), QStringList({"Error: 1167 on trying to use diOnly",
+                                                        "GetDevices returned 00000000"}));
+        EXPECT_EQ(form.pnpTimer->Tag, 1);
+    }
+    EXPECT_FALSE(form.ctrPanel->isEnabled());
+}
+
+TEST_F(WindowTest, WithTwoBoardsTheErrorLinesPileUp) {
+    bus.plug();
+    bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList lines = memoLines(form.pnpMemo);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("Error: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" on trying to use diOnly"));
+    EXPECT_EQ(lines[1], "GetDevices returned 00000003");
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(lines[3], lines[1]);
+    EXPECT_EQ(form.pnpTimer->Tag, 1);
+}
+
+TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(memoLines(form.pnpMemo).size(), 2);
+    bus.plug(board(0, 12));
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo),
+              QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected", "0C DIO Bytes"}));
+    // No counter blocks: usable, but the caption keeps its grey.
+    EXPECT_TRUE(form.ctrPanel->isEnabled());
+    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText), grey);
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+}
+
+TEST_F(WindowTest, IncompatibleFirmwareKeepsDetectingAndLeavesTheCounterToolsAlone) {
+    auto model = bus.plug(board(1, 0));
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_TRUE(form.ctrPanel->isEnabled());
+
+    model->setIdentity({0x02, 0x00, 0x01});
+    form.ShowResult(31);
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(
+        memoLines(form.pnpMemo),
+        QStringList({"[0ABC] BOARD-A [1234]", "incompatible firmware detected /@8000 = 02 00 01/",
+                     "do not use most of this program or you'll experience lockups and "
+                     "other errors."}));
+    EXPECT_EQ(form.pnpTimer->Tag, 1);
+    EXPECT_TRUE(form.ctrPanel->isEnabled());
+    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText),
+              form.palette().color(QPalette::WindowText));
+}
+
+TEST_F(WindowTest, AFailedCallReportedThroughTheResultLineRunsTheDetectionAgain) {
+    auto model = bus.plug(board(1, 0));
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.pnpTimer->Tag, 0);
+
+    // Idle: a tick changes nothing, even when the board does.
+    model->setEepromByte(3, 0x99);
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo).value(0), "[0ABC] BOARD-A [1234]");
+
+    form.ShowResult(31);
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo).value(0), "[0ABC] BOARD-A [1299]");
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+
+    // A success ends a pending detection.
+    model->setEepromByte(3, 0x11);
+    form.ShowResult(31);
+    form.ShowResult(0);
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo).value(0), "[0ABC] BOARD-A [1299]");
+}
+
+TEST_F(WindowTest, FailingIdentityAndEepromReadsShowAsZeros) {
+    bus.plug(board(0, 0));
+    bus.failRequest(device::vendor::IdentityRequest, 31);
+    bus.capReply(device::vendor::EepromRequest, 0);
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(
+        memoLines(form.pnpMemo),
+        QStringList({"[0ABC] BOARD-A [0000]", "incompatible firmware detected /@8000 = 00 00 00/",
+                     "do not use most of this program or you'll experience lockups and "
+                     "other errors."}));
+    EXPECT_FALSE(form.ctrPanel->isEnabled());
+}

@@ -1,0 +1,124 @@
+#include "WindowFixture.h"
+
+#include "codec/ConversionError.h"
+#include "device/ResultCodes.h"
+#include "shell/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+using shell::TMainForm;
+
+namespace {
+QColor background(const QLabel* label) {
+    return label->palette().color(QPalette::Window);
+}
+const QColor lime(0, 255, 0);
+const QColor red(255, 0, 0);
+} // namespace
+
+TEST_F(WindowTest, SuccessClearsTheLineOnLimeAndTheColourGoesAfterHalfASecond) {
+    TMainForm& form = createdWindow();
+    form.SuccLabel->setText("old");
+    form.pnpTimer->Tag = 7;
+    EXPECT_EQ(form.ShowResult(0), 0u);
+    EXPECT_EQ(form.SuccLabel->text(), "");
+    EXPECT_EQ(background(form.SuccLabel), lime);
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+    EXPECT_TRUE(form.SuccLabel->autoFillBackground());
+    EXPECT_TRUE(form.RestoreTime->isActive());
+
+    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+    EXPECT_EQ(background(form.SuccLabel), form.GroupBox1->palette().color(QPalette::Window));
+    EXPECT_EQ(form.SuccLabel->text(), "");
+}
+
+TEST_F(WindowTest, FailureShowsCodeAndTrimmedTextOnRedAndTheTextStays) {
+    TMainForm& form = createdWindow();
+    struct Case {
+        std::uint32_t code;
+        const char* digits;
+    };
+    for (const Case c : {Case{31, "31"}, Case{1167, "1167"}, Case{0xFFFFFFFFu, "4294967295"},
+                         Case{424242, "424242"}}) {
+        SCOPED_TRACE(c.digits);
+        EXPECT_EQ(form.ShowResult(c.code), c.code);
+        const QString text = form.SuccLabel->text();
+        EXPECT_TRUE(text.startsWith(QString(c.digits) + ": ")) << text.toStdString();
+        EXPECT_EQ(text.mid(int(strlen(c.digits)) + 2),
+                  QString::fromStdString(device::SystemErrorText(c.code)).trimmed());
+        EXPECT_EQ(text, text.trimmed());
+        EXPECT_GT(text.size(), int(strlen(c.digits)) + 2);
+        EXPECT_EQ(background(form.SuccLabel), red);
+        EXPECT_EQ(form.pnpTimer->Tag, qint64(c.code));
+    }
+    const QString last = form.SuccLabel->text();
+    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+    EXPECT_EQ(form.SuccLabel->text(), last);
+    EXPECT_NE(background(form.SuccLabel), red);
+}
+
+TEST_F(WindowTest, ASecondResultDoesNotRestartTheColourReset) {
+    TMainForm& form = createdWindow();
+    form.ShowResult(0);
+    QTest::qWait(300);
+    form.ShowResult(31);
+    EXPECT_EQ(background(form.SuccLabel), red);
+    EXPECT_TRUE(form.SuccLabel->text().startsWith("31: "));
+    // Only what is left of the first arming remains, well short of a fresh 500 ms.
+    EXPECT_LE(form.RestoreTime->remainingTime(), 300);
+}
+
+TEST_F(WindowTest, AConversionErrorEndsTheHandlerAndShowsTheErrorBoxNamingTheText) {
+    TMainForm& form = createdWindow();
+    bool reachedTheEnd = false;
+    form.runHandler([&] {
+        throw codec::ConversionError("G1");
+        reachedTheEnd = true;
+    });
+    EXPECT_FALSE(reachedTheEnd);
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_EQ(boxes.errors[0], "'G1' is not a valid integer value");
+}
+
+// The real boxes are modal; a test closes them from inside their own loop.
+TEST(DialogMessageBoxes, WarningIsAModalBoxWithCaptionTextAndOk) {
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool modal = false;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->isModal()};
+        ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    shell::DialogMessageBoxes boxes;
+    boxes.warning("ERROR", "no board");
+    EXPECT_EQ(seen.title, "ERROR");
+    EXPECT_EQ(seen.text, "no board");
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_TRUE(seen.modal);
+}
+
+TEST(DialogMessageBoxes, ErrorBoxShowsTheMessage) {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    shell::DialogMessageBoxes().error("'zz' is not a valid integer value");
+    EXPECT_EQ(text, "'zz' is not a valid integer value");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
