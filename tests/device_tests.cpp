@@ -482,3 +482,48 @@ TEST_F(LibraryTest, OutputFrequencyIsSentInMillihertzAndReadBack) {
     EXPECT_EQ(library.CTR_StartOutputFreq(diOnly, 0, hz), result::GeneralFailure);
     EXPECT_EQ(hz, 50.0) << "a short reply sets nothing";
 }
+
+namespace {
+
+// A bus whose one board claims to have delivered far more than it was given room for.
+class OverclaimingTransport final : public UsbTransport {
+public:
+    std::vector<BoardDescription> enumerate() override {
+        return {BoardDescription{0x1234, "BIG", 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t> data,
+                         std::uint32_t& received) override {
+        std::fill(data.begin(), data.end(), std::uint8_t{0xAB});
+        received = 0xFFFFFFFFu;
+        return result::Success;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        return result::Success;
+    }
+};
+
+} // namespace
+
+TEST(LibraryOverBadBoard, CountsFromTheBoardNeverReachPastTheCallersBuffers) {
+    OverclaimingTransport transport;
+    TransportDeviceLibrary library(transport);
+
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint32_t length = 3;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, 0x01, 0, 0, length, bytes), result::Success);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(bytes[3], 0) << "the byte beyond the length asked for was written";
+
+    std::array<std::uint8_t, 81> dio{};
+    library.DIO_ReadAll(diOnly, dio);
+    std::array<std::uint16_t, 15> readings{};
+    library.CTR_8254ReadAll(diOnly, readings);
+    EXPECT_EQ(readings[14], 0xABAB);
+
+    std::array<char, 2> name{};
+    std::uint32_t nameLength = 255;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, &nameLength, name, nullptr, nullptr),
+              result::Success);
+    EXPECT_EQ(nameLength, 2u);
+}
