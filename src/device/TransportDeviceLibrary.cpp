@@ -219,10 +219,11 @@ ResultCode TransportDeviceLibrary::CTR_StartOutputFreq(DeviceIndex device, std::
     return result::Success;
 }
 
-ResultCode TransportDeviceLibrary::CTR_8254ModeLoad(DeviceIndex device, std::uint32_t blockIndex,
-                                                    std::uint32_t counterIndex,
-                                                    std::uint8_t controlWord,
-                                                    std::uint16_t loadValue) {
+ResultCode TransportDeviceLibrary::counterCommand(DeviceIndex device, std::uint8_t request,
+                                                  std::uint32_t blockIndex,
+                                                  std::uint32_t counterIndex,
+                                                  std::uint8_t controlWord,
+                                                  std::span<const std::uint8_t> data) {
     std::size_t board = 0;
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
@@ -230,30 +231,27 @@ ResultCode TransportDeviceLibrary::CTR_8254ModeLoad(DeviceIndex device, std::uin
     if (!validBlock(boards()[board], blockIndex) || counterIndex >= vendor::CountersPerBlock) {
         return result::InvalidParameter;
     }
+    return transport_.controlOut(board,
+                                 {request, static_cast<std::uint16_t>(blockIndex),
+                                  static_cast<std::uint16_t>(counterIndex | controlWord << 8)},
+                                 data);
+}
+
+ResultCode TransportDeviceLibrary::CTR_8254ModeLoad(DeviceIndex device, std::uint32_t blockIndex,
+                                                    std::uint32_t counterIndex,
+                                                    std::uint8_t controlWord,
+                                                    std::uint16_t loadValue) {
     const std::array<std::uint8_t, 2> load{static_cast<std::uint8_t>(loadValue),
                                            static_cast<std::uint8_t>(loadValue >> 8)};
-    return transport_.controlOut(board,
-                                 {vendor::CounterModeLoadRequest,
-                                  static_cast<std::uint16_t>(blockIndex),
-                                  static_cast<std::uint16_t>(counterIndex | controlWord << 8)},
-                                 load);
+    return counterCommand(device, vendor::CounterModeLoadRequest, blockIndex, counterIndex,
+                          controlWord, load);
 }
 
 ResultCode TransportDeviceLibrary::CTR_8254Mode(DeviceIndex device, std::uint32_t blockIndex,
                                                 std::uint32_t counterIndex,
                                                 std::uint8_t controlWord) {
-    std::size_t board = 0;
-    if (const ResultCode code = resolve(device, board); code != result::Success) {
-        return code;
-    }
-    if (!validBlock(boards()[board], blockIndex) || counterIndex >= vendor::CountersPerBlock) {
-        return result::InvalidParameter;
-    }
-    return transport_.controlOut(board,
-                                 {vendor::CounterModeRequest,
-                                  static_cast<std::uint16_t>(blockIndex),
-                                  static_cast<std::uint16_t>(counterIndex | controlWord << 8)},
-                                 {});
+    return counterCommand(device, vendor::CounterModeRequest, blockIndex, counterIndex, controlWord,
+                          {});
 }
 
 } // namespace device

@@ -38,6 +38,10 @@ private:
     const std::vector<BoardDescription>& boards();
     // The board a device index names, or the result code that explains why there is none.
     ResultCode resolve(DeviceIndex device, std::size_t& board);
+    // A mode command for one counter: block in wValue, counter and control word in wIndex.
+    ResultCode counterCommand(DeviceIndex device, std::uint8_t request, std::uint32_t blockIndex,
+                              std::uint32_t counterIndex, std::uint8_t controlWord,
+                              std::span<const std::uint8_t> data);
 
     UsbTransport& transport_;
     std::optional<std::vector<BoardDescription>> boards_;
