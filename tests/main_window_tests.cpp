@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
@@ -404,4 +405,16 @@ TEST_F(WindowTest, StatusBarShowsTheHintUnderThePointerOrOfItsNearestContainer) 
     EXPECT_EQ(pointAt(form.readBtn), "READ BYTE from EEPROM");
     EXPECT_EQ(pointAt(form.GroupBox2, {228, 85}), "");
     EXPECT_EQ(pointAt(form.ReadUSR), "Read EEPROM from $1E00 to $1E1F");
+    // The counter tools are disabled until a board with counters is found; hints still show.
+    ASSERT_FALSE(form.ctrPanel->isEnabled());
+    EXPECT_EQ(pointAt(form.ctrBlockEdit), "CTR Block Index");
+    EXPECT_EQ(pointAt(form.ctrPanel, {260, 70}), "");
+    EXPECT_EQ(pointAt(form.pnpMemo->verticalScrollBar()), "Card Detection Status information");
+
+    // From a control with a hint back onto a container with one: the container's shows.
+    form.GroupBox2->setStatusTip("EEPROM tools");
+    EXPECT_EQ(pointAt(form.readBtn), "READ BYTE from EEPROM");
+    QTest::mouseMove(form.GroupBox2, {228, 85});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "EEPROM tools");
 }
