@@ -191,6 +191,11 @@ TEST_F(WindowTest, OpensAtDesignSizeOnTheDefPageWithTheWelcomeText) {
     EXPECT_EQ(form.PageControl1->tabText(2), "DEBUG TEXT");
     EXPECT_EQ(form.PageControl1->currentWidget(), form.DEFtabsheet);
 
+    form.show();
+    const QPoint offCentre =
+        form.frameGeometry().center() - form.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2);
+
     const QStringList lines = shell::memoLines(form.docMemo);
     ASSERT_EQ(lines.size(), 17);
     for (int empty : {1, 3, 13, 14})

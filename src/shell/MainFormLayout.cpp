@@ -278,7 +278,7 @@ void TMainForm::createControls() {
     pwmCountEdit = edit(p, "pwmCountEdit", {190, 68, 49, 21}, "8");
     pwmConfigButton = button(p, "pwmConfigButton", {190, 93, 83, 25}, "Config");
     pwmDebugMemo = memo(p, "pwmDebugMemo", {190, 128, 83, 155});
-    pwmDebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    pwmDebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     anchors_->anchor(pwmSB, akLeft | akTop | akBottom);
     anchors_->anchor(pwmDebugMemo, akLeft | akTop | akBottom);
     QWidget* m = mapPanel;
