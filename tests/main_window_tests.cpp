@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "shell/Controls.h"
 #include "shell/Memo.h"
 
 #include <QCheckBox>
@@ -10,8 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -311,6 +312,7 @@ TEST_F(WindowTest, EnlargingTheWindowMovesAndStretchesTheAnchoredControls) {
         movedBy(c, 0, 0);
     EXPECT_EQ(form.GroupBox1->geometry(), place(form.GroupBox1).adjusted(0, 40, 100, 40));
     EXPECT_EQ(form.StatusBar1->y(), place(form.StatusBar1).y() + 40);
+    EXPECT_EQ(form.ListData->geometry(), form.TabSheet1->rect());
 
     form.resize(1000, 600);
     QCoreApplication::processEvents();
@@ -354,6 +356,25 @@ TEST_F(WindowTest, UpperCaseEditsKeepTypedLettersInUpperCase) {
     form.mapTickEdit->clear();
     QTest::keyClicks(form.mapTickEdit, "ab");
     EXPECT_EQ(form.mapTickEdit->text(), "ab");
+}
+
+TEST(KeyPressHook, TheHandlerCanPutAnotherCharacterInPlaceOfTheTypedOne) {
+    QLineEdit edit;
+    QStringList seenBy;
+    shell::KeyPressHook hook(
+        [&](QObject* sender, QChar& key) {
+            seenBy << sender->objectName();
+            if (key == 'q')
+                key = 'Q';
+        },
+        nullptr);
+    edit.setObjectName("edit");
+    edit.installEventFilter(&hook);
+    QTest::keyClicks(&edit, "aqq1");
+    EXPECT_EQ(edit.text(), "aQQ1");
+    EXPECT_EQ(seenBy, QStringList({"edit", "edit", "edit", "edit"}));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "aQQ");
 }
 
 TEST_F(WindowTest, FormCreateGreysTheCounterToolsAndLeavesTheDocMemoOneScrollBar) {
