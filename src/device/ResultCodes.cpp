@@ -3,6 +3,10 @@
 #include <string_view>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace device {
 
 namespace {
@@ -25,9 +29,28 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
     {result::DeviceInUse, "The device is in use by another program."},
 };
 
+#ifdef _WIN32
+// The system's own message, in the language it picks; insert markers stay as they are.
+bool systemMessage(ResultCode code, std::string& text) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    if (length == 0 || !buffer)
+        return false;
+    text.assign(buffer, length);
+    LocalFree(buffer);
+    return true;
+}
+#endif
+
 } // namespace
 
 std::string SystemErrorText(ResultCode code) {
+#ifdef _WIN32
+    if (std::string text; systemMessage(code, text))
+        return text;
+#endif
     for (const auto& [known, text] : kTexts) {
         if (known == code) {
             return std::string(text);
