@@ -142,3 +142,23 @@ TEST_F(WindowTest, FailingIdentityAndEepromReadsShowAsZeros) {
                      "other errors."}));
     EXPECT_FALSE(form.ctrPanel->isEnabled());
 }
+
+TEST_F(WindowTest, ABoardUnpluggedAndPluggedBackIsFoundAgain) {
+    auto model = bus.plug(board(1, 3));
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(memoLines(form.pnpMemo).value(1), "Trevalon detected");
+
+    bus.unplug(model);
+    std::array<std::uint8_t, 1> byte{};
+    std::uint32_t length = 1;
+    form.ShowResult(form.EEPROMRead(0, length, byte));
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo),
+              QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
+
+    bus.plug(model);
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_EQ(memoLines(form.pnpMemo).value(1), "Trevalon detected");
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+}

@@ -48,6 +48,25 @@ ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& boar
     return result::Success;
 }
 
+ResultCode TransportDeviceLibrary::controlIn(std::size_t board, const ControlSetup& setup,
+                                             std::span<std::uint8_t> data,
+                                             std::uint32_t& received) {
+    return forgetBoardsIfGone(transport_.controlIn(board, setup, data, received));
+}
+
+ResultCode TransportDeviceLibrary::controlOut(std::size_t board, const ControlSetup& setup,
+                                              std::span<const std::uint8_t> data) {
+    return forgetBoardsIfGone(transport_.controlOut(board, setup, data));
+}
+
+ResultCode TransportDeviceLibrary::forgetBoardsIfGone(ResultCode code) {
+    // A board that went away invalidates the boards found: the next call looks afresh.
+    if (code == result::DeviceNotConnected) {
+        boards_.reset();
+    }
+    return code;
+}
+
 std::uint32_t TransportDeviceLibrary::GetDevices() {
     const std::size_t count = std::min<std::size_t>(boards().size(), 32);
     std::uint32_t mask = 0;
@@ -103,8 +122,7 @@ ResultCode TransportDeviceLibrary::GenericVendorRead(DeviceIndex device, std::ui
         return code;
     }
     std::uint32_t received = 0;
-    const ResultCode code =
-        transport_.controlIn(board, {request, value, index}, data.first(wanted), received);
+    const ResultCode code = controlIn(board, {request, value, index}, data.first(wanted), received);
     if (code != result::Success) {
         return code;
     }
@@ -122,7 +140,7 @@ ResultCode TransportDeviceLibrary::GenericVendorWrite(DeviceIndex device, std::u
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
     }
-    return transport_.controlOut(board, {request, value, index}, data);
+    return controlOut(board, {request, value, index}, data);
 }
 
 ResultCode TransportDeviceLibrary::DIO_ReadAll(DeviceIndex device, std::span<std::uint8_t> data) {
@@ -137,7 +155,7 @@ ResultCode TransportDeviceLibrary::DIO_ReadAll(DeviceIndex device, std::span<std
     }
     std::uint32_t received = 0;
     const ResultCode code =
-        transport_.controlIn(board, {vendor::DioRequest, 0, 0}, data.first(count), received);
+        controlIn(board, {vendor::DioRequest, 0, 0}, data.first(count), received);
     if (code != result::Success) {
         return code;
     }
@@ -160,7 +178,7 @@ ResultCode TransportDeviceLibrary::CTR_8254ReadAll(DeviceIndex device,
     std::vector<std::uint8_t> bytes(counts * 2);
     std::uint32_t received = 0;
     const ResultCode code =
-        transport_.controlIn(board, {vendor::CounterReadAllRequest, 0, 0}, bytes, received);
+        controlIn(board, {vendor::CounterReadAllRequest, 0, 0}, bytes, received);
     if (code != result::Success) {
         return code;
     }
@@ -198,14 +216,12 @@ ResultCode TransportDeviceLibrary::CTR_StartOutputFreq(DeviceIndex device, std::
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         bytes[n] = static_cast<std::uint8_t>(wanted >> (8 * n));
     }
-    if (const ResultCode code = transport_.controlOut(board, setup, bytes);
-        code != result::Success) {
+    if (const ResultCode code = controlOut(board, setup, bytes); code != result::Success) {
         return code;
     }
     bytes.fill(0);
     std::uint32_t received = 0;
-    if (const ResultCode code = transport_.controlIn(board, setup, bytes, received);
-        code != result::Success) {
+    if (const ResultCode code = controlIn(board, setup, bytes, received); code != result::Success) {
         return code;
     }
     if (received < bytes.size()) {
@@ -231,10 +247,10 @@ ResultCode TransportDeviceLibrary::counterCommand(DeviceIndex device, std::uint8
     if (!validBlock(boards()[board], blockIndex) || counterIndex >= vendor::CountersPerBlock) {
         return result::InvalidParameter;
     }
-    return transport_.controlOut(board,
-                                 {request, static_cast<std::uint16_t>(blockIndex),
-                                  static_cast<std::uint16_t>(counterIndex | controlWord << 8)},
-                                 data);
+    return controlOut(board,
+                      {request, static_cast<std::uint16_t>(blockIndex),
+                       static_cast<std::uint16_t>(counterIndex | controlWord << 8)},
+                      data);
 }
 
 ResultCode TransportDeviceLibrary::CTR_8254ModeLoad(DeviceIndex device, std::uint32_t blockIndex,

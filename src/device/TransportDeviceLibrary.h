@@ -38,6 +38,12 @@ private:
     const std::vector<BoardDescription>& boards();
     // The board a device index names, or the result code that explains why there is none.
     ResultCode resolve(DeviceIndex device, std::size_t& board);
+    // Transfers through the transport; a board found gone makes the boards be looked for again.
+    ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
+                         std::uint32_t& received);
+    ResultCode controlOut(std::size_t board, const ControlSetup& setup,
+                          std::span<const std::uint8_t> data);
+    ResultCode forgetBoardsIfGone(ResultCode code);
     // A mode command for one counter: block in wValue, counter and control word in wIndex.
     ResultCode counterCommand(DeviceIndex device, std::uint8_t request, std::uint32_t blockIndex,
                               std::uint32_t counterIndex, std::uint8_t controlWord,
