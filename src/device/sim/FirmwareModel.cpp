@@ -14,16 +14,14 @@ namespace {
 // Inputs pulled high, a few tied low: something to look at before anything is wired.
 constexpr std::uint8_t kDioPattern[] = {0xFF, 0xA5, 0x0F, 0x00};
 
-// The walking bit moves on after this many DIO reads, slow enough to follow by eye.
-constexpr std::uint32_t kReadsPerStep = 64;
+} // namespace
 
-std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+std::uint32_t FirmwareModel::deliver(std::span<const std::uint8_t> from,
+                                     std::span<std::uint8_t> to) {
     const std::size_t count = std::min(from.size(), to.size());
     std::copy_n(from.begin(), count, to.begin());
     return static_cast<std::uint32_t>(count);
 }
-
-} // namespace
 
 BoardDescription FirmwareModel::DefaultDescription() {
     return BoardDescription{0x8032, "USB-DIO-32", 4, 1};
@@ -73,6 +71,15 @@ const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {
         {vendor::EepromRequest, &FirmwareModel::readEeprom, &FirmwareModel::writeEeprom},
         {vendor::IdentityRequest, &FirmwareModel::readFirmwareInfo, nullptr},
         {vendor::DioRequest, &FirmwareModel::readDio, nullptr},
+        {vendor::LatchedInputsRequest, &FirmwareModel::readLatched, nullptr},
+        {vendor::DebouncedInputsRequest, &FirmwareModel::readDebounced, nullptr},
+        {vendor::PnpRequest, &FirmwareModel::readPnp, nullptr},
+        {vendor::DefRequest, &FirmwareModel::readDefRecord, &FirmwareModel::writeDef},
+        {vendor::CounterReadAllRequest, &FirmwareModel::readCounters, nullptr},
+        {vendor::CounterModeLoadRequest, nullptr, &FirmwareModel::counterModeLoad},
+        {vendor::CounterModeRequest, nullptr, &FirmwareModel::counterMode},
+        {vendor::CounterOutputFrequencyRequest, &FirmwareModel::readOutputFrequency,
+         &FirmwareModel::writeOutputFrequency},
     };
     const auto found = std::find_if(std::begin(handlers), std::end(handlers),
                                     [request](const Handler& h) { return h.request == request; });
@@ -128,17 +135,6 @@ ResultCode FirmwareModel::readFirmwareInfo(const ControlSetup& setup, std::span<
     }
     received = deliver(
         std::span<const std::uint8_t>(identity_).subspan(setup.value - FirmwareInfoAddress), data);
-    return result::Success;
-}
-
-ResultCode FirmwareModel::readDio(const ControlSetup&, std::span<std::uint8_t> data,
-                                  std::uint32_t& received) {
-    std::vector<std::uint8_t> inputs = dioInputs_;
-    if (dioWalking_ && !inputs.empty()) {
-        inputs.back() ^= static_cast<std::uint8_t>(1u << (dioReads_ / kReadsPerStep % 8));
-    }
-    ++dioReads_;
-    received = deliver(inputs, data);
     return result::Success;
 }
 
