@@ -28,8 +28,11 @@ BoardDescription FirmwareModel::DefaultDescription() {
 }
 
 FirmwareModel::FirmwareModel(BoardDescription description)
-    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF),
-      dioInputs_(description_.dioByteCount) {
+    : FirmwareModel(description, DefaultDescriptor(description)) {}
+
+FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor)
+    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF), pnp_(descriptor),
+      defImage_(FactoryDefImage(descriptor)), dioInputs_(description_.dioByteCount) {
     // The boot area keeps the product id, low byte first.
     eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
     eeprom_[vendor::ProductWordAddress + 1] =
@@ -37,6 +40,11 @@ FirmwareModel::FirmwareModel(BoardDescription description)
     for (std::size_t n = 0; n < dioInputs_.size(); ++n) {
         dioInputs_[n] = kDioPattern[n % std::size(kDioPattern)];
     }
+}
+
+std::vector<std::uint8_t> FirmwareModel::defImage() const {
+    std::lock_guard lock(mutex_);
+    return defImage_;
 }
 
 FirmwareModel::Identity FirmwareModel::identity() const {

@@ -26,9 +26,21 @@ public:
     static BoardDescription DefaultDescription();
 
     explicit FirmwareModel(BoardDescription description = DefaultDescription());
+    // A board with a descriptor of its own; its DIO bytes and counter blocks are the
+    // description's.
+    FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor);
+
+    // The descriptor the default board reports for a description: a few PWM channels and MAP
+    // operations, DEB and LATCH supported.
+    static config::PnpDescriptor DefaultDescriptor(const BoardDescription& description);
+    // The DEF image the board starts with and restores as its factory defaults.
+    static std::vector<std::uint8_t> FactoryDefImage(const config::PnpDescriptor& descriptor);
 
     // Fixed for the board's life, so it needs no lock.
     const BoardDescription& description() const { return description_; }
+
+    config::PnpDescriptor pnpDescriptor() const { return pnp_; }
+    std::vector<std::uint8_t> defImage() const;
 
     Identity identity() const;
     void setIdentity(Identity bytes);
@@ -105,7 +117,7 @@ private:
     std::vector<std::uint8_t> eeprom_;
     // The board's own descriptor, and its DEF image in RAM (the record without its length
     // and revision bytes), laid out from that descriptor.
-    config::PnpDescriptor pnp_;
+    const config::PnpDescriptor pnp_;
     std::vector<std::uint8_t> defImage_;
     std::vector<std::uint8_t> dioInputs_;
     bool dioWalking_ = true;
