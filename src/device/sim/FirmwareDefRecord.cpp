@@ -5,6 +5,8 @@
 
 #include "config/DefLayout.h"
 
+#include <algorithm>
+
 namespace device::sim {
 
 config::PnpDescriptor FirmwareModel::DefaultDescriptor(const BoardDescription& description) {
@@ -56,6 +58,19 @@ std::vector<std::uint8_t> FirmwareModel::FactoryDefImage(const config::PnpDescri
         }
     }
     return image;
+}
+
+std::vector<std::uint8_t> FirmwareModel::defRecord() const {
+    std::lock_guard lock(mutex_);
+    return defRecordLocked();
+}
+
+std::vector<std::uint8_t> FirmwareModel::defRecordLocked() const {
+    // The length byte cannot count past 0xFE: a longer image is cut there.
+    const std::size_t imageBytes = std::min<std::size_t>(defImage_.size(), 0xFE - 1);
+    std::vector<std::uint8_t> record{static_cast<std::uint8_t>(imageBytes + 1), DefRecordRevision};
+    record.insert(record.end(), defImage_.begin(), defImage_.begin() + imageBytes);
+    return record;
 }
 
 // The descriptor and the DEF record are not modelled yet: their requests stall.

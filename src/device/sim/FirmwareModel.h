@@ -41,6 +41,10 @@ public:
 
     config::PnpDescriptor pnpDescriptor() const { return pnp_; }
     std::vector<std::uint8_t> defImage() const;
+    // The DEF record as the board reports it and stores it in EEPROM: the length byte (the
+    // number of bytes that follow), the revision byte, then the DEF image.
+    std::vector<std::uint8_t> defRecord() const;
+    static constexpr std::uint8_t DefRecordRevision = 0x01;
 
     Identity identity() const;
     void setIdentity(Identity bytes);
@@ -71,6 +75,7 @@ private:
     };
     static const Handler* findHandler(std::uint8_t request);
     // Copies a reply into data, as much as fits; returns the bytes delivered.
+    std::vector<std::uint8_t> defRecordLocked() const;
     static std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
 
     // Called with mutex_ held. Each group lives in a file of its own.
