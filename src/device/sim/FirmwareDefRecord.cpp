@@ -68,8 +68,10 @@ std::vector<std::uint8_t> FirmwareModel::defRecord() const {
 std::vector<std::uint8_t> FirmwareModel::defRecordLocked() const {
     // The length byte cannot count past 0xFE: a longer image is cut there.
     const std::size_t imageBytes = std::min<std::size_t>(defImage_.size(), 0xFE - 1);
-    std::vector<std::uint8_t> record{static_cast<std::uint8_t>(imageBytes + 1), DefRecordRevision};
-    record.insert(record.end(), defImage_.begin(), defImage_.begin() + imageBytes);
+    std::vector<std::uint8_t> record(2 + imageBytes);
+    record[0] = static_cast<std::uint8_t>(imageBytes + 1);
+    record[1] = DefRecordRevision;
+    std::copy_n(defImage_.begin(), imageBytes, record.begin() + 2);
     return record;
 }
 
