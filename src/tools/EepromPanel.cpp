@@ -1,15 +1,29 @@
 #include "EepromPanel.h"
 
 #include "ControlFactory.h"
+#include "DebugLog.h"
 #include "ToolContext.h"
 #include "Wiring.h"
+
+#include "config/EepromTools.h"
+#include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <optional>
+
 namespace tools {
+
+namespace {
+std::string textOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+} // namespace
 
 EepromPanel::EepromPanel(ToolContext& context, QWidget* client, QWidget* debugPage, QObject* parent)
     : QObject(parent), context_(context) {
@@ -42,11 +56,69 @@ EepromPanel::EepromPanel(ToolContext& context, QWidget* client, QWidget* debugPa
     context_.useEditKeyPress(dataEdit);
 }
 
-// The EEPROM tools' handlers are not built yet.
-void EepromPanel::ReadDEFRawClick(QObject*) {}
-void EepromPanel::ReadUSRClick(QObject*) {}
-void EepromPanel::readBtnClick(QObject*) {}
-void EepromPanel::writeBtnClick(QObject*) {}
-void EepromPanel::ListClearClick(QObject*) {}
+void EepromPanel::readBtnClick(QObject*) {
+    const std::uint16_t address = config::ReadByteAddress(textOf(addrEdit));
+    std::uint8_t byte[1] = {0};
+    std::uint32_t length = 1;
+    showEepromRead(address, length, byte);
+    // Logged whatever the result: a failed read shows what the byte holds.
+    context_.debugLog().append(QString::fromStdString(config::ReadByteLine(address, byte[0])));
+}
+
+void EepromPanel::writeBtnClick(QObject*) {
+    const std::string addressText = textOf(addrEdit);
+    const std::optional<std::uint32_t> address = config::HexFieldOrNothing(addressText);
+    if (!address) {
+        context_.showError(QString::fromStdString(config::BadWriteAddressMessage(addressText)));
+        return;
+    }
+    const std::uint32_t data = config::WriteByteData(textOf(dataEdit));
+    if (data > 0xFF)
+        return;
+    const auto value = static_cast<std::uint8_t>(data);
+    const std::uint32_t code = context_.ShowResult(device::vendor::EEPROMWrite(
+        context_.library(), static_cast<std::uint16_t>(*address), value));
+    if (code == device::result::Success)
+        context_.debugLog().append(QString::fromStdString(config::WriteByteLine(*address, value)));
+}
+
+std::uint32_t EepromPanel::showEepromRead(std::uint16_t address, std::uint32_t& length,
+                                          std::span<std::uint8_t> data) {
+    return context_.ShowResult(
+        device::vendor::EEPROMRead(context_.library(), address, length, data));
+}
+
+void EepromPanel::DumpEEPROMTable(std::uint16_t address, const std::string& name,
+                                  std::uint32_t fixedLength, bool lengthPrefixed) {
+    DebugLog& log = context_.debugLog();
+    log.separate();
+    // Fresh for every dump: nothing of an earlier one shows.
+    device::vendor::TableBuffer buffer{};
+    std::uint32_t length = 1;
+    if (lengthPrefixed &&
+        showEepromRead(address, length, std::span(buffer).first(1)) != device::result::Success)
+        return;
+    const std::uint32_t tableLength =
+        config::TableDumpLength(lengthPrefixed, fixedLength, buffer[0]);
+    length = tableLength;
+    if (tableLength != 0 && showEepromRead(address, length, buffer) != device::result::Success)
+        return;
+    const auto received = std::span(buffer).first(std::min<std::size_t>(length, buffer.size()));
+    log.append(QString::fromStdString(config::TableDumpText(address, name, tableLength, received)));
+    log.separate();
+}
+
+void EepromPanel::ReadUSRClick(QObject*) {
+    static_assert(device::vendor::UserAreaSize <= std::tuple_size_v<device::vendor::TableBuffer>);
+    DumpEEPROMTable(device::vendor::UserAreaAddress, "USER", device::vendor::UserAreaSize, false);
+}
+
+void EepromPanel::ReadDEFRawClick(QObject*) {
+    DumpEEPROMTable(device::vendor::DefTableAddress, "DEF", 0, true);
+}
+
+void EepromPanel::ListClearClick(QObject*) {
+    context_.debugLog().clear();
+}
 
 } // namespace tools

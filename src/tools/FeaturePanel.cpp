@@ -2,9 +2,15 @@
 
 #include "Anchors.h"
 #include "ControlFactory.h"
+#include "Memo.h"
+#include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "config/FeatureCommands.h"
+#include "device/VendorRequests.h"
+
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +19,28 @@
 #include <QScrollArea>
 
 namespace tools {
+
+namespace {
+
+std::string textOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+std::vector<config::BitRowText> rowTexts(const std::vector<BitRow>& rows) {
+    std::vector<config::BitRowText> texts;
+    texts.reserve(rows.size());
+    for (const BitRow& row : rows)
+        texts.push_back(
+            {textOf(row.LeftEdit), row.InvertCheck->isChecked(), textOf(row.RightEdit)});
+    return texts;
+}
+
+void showLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        appendMemoLine(memo, QString::fromStdString(line));
+}
+
+} // namespace
 
 FeaturePanel::FeaturePanel(ToolContext& context, QWidget* client, QObject* parent)
     : QObject(parent), context_(context), anchors_(new Anchors(this)) {
@@ -97,15 +125,58 @@ void FeaturePanel::wireEvents() {
         context_.useEditKeyPress(e);
 }
 
-// The feature commands are not built yet.
-void FeaturePanel::SetDefaultsClick(QObject*) {}
-void FeaturePanel::RestoreDefaultsClick(QObject*) {}
-void FeaturePanel::latchBtnClick(QObject*) {}
-void FeaturePanel::Button1Click(QObject*) {}
-void FeaturePanel::Button2Click(QObject*) {}
-void FeaturePanel::pwmSetCountButtonClick(QObject*) {}
-void FeaturePanel::pwmConfigButtonCick(QObject*) {}
-void FeaturePanel::mapSetCountButtonClick(QObject*) {}
-void FeaturePanel::mapConfigButtonClick(QObject*) {}
+void FeaturePanel::sendCommand(std::uint16_t value, std::uint16_t index,
+                               std::span<const std::uint8_t> data) {
+    context_.ShowResult(context_.library().GenericVendorWrite(
+        device::diOnly, device::vendor::DefRequest, value, index, data));
+}
+
+void FeaturePanel::SetDefaultsClick(QObject*) {
+    sendCommand(device::vendor::EepromCommandGuard, device::vendor::CommitSetupIndex, {});
+}
+
+void FeaturePanel::RestoreDefaultsClick(QObject*) {
+    sendCommand(device::vendor::EepromCommandGuard, device::vendor::RestoreFactoryIndex, {});
+}
+
+void FeaturePanel::latchBtnClick(QObject*) {
+    sendCommand(0, device::vendor::LatchConfigIndex, config::LatchBlock(textOf(latchEdit)));
+}
+
+void FeaturePanel::Button1Click(QObject*) {
+    sendCommand(0, device::vendor::DebConfigIndex,
+                config::DebBlock(textOf(debTickEdit), textOf(debTimeEdit)));
+}
+
+void FeaturePanel::Button2Click(QObject*) {
+    sendCommand(config::GlobalTickValue(textOf(globalTickEdit)), device::vendor::GlobalTickIndex,
+                {});
+}
+
+void FeaturePanel::pwmSetCountButtonClick(QObject*) {
+    sendCommand(0, device::vendor::PwmTickIndex, config::TickBlock(textOf(pwmTickEdit)));
+}
+
+void FeaturePanel::pwmConfigButtonCick(QObject*) {
+    clearMemo(pwmDebugMemo);
+    const std::vector<BitRow>& rows = context_.fields().PwmRows;
+    const config::PwmTable table =
+        config::PwmTableFrom(textOf(pwmTickEdit), rowTexts(rows), textOf(pwmCountEdit));
+    showLines(pwmDebugMemo, config::PwmTableLines(table, rows.size()));
+    sendCommand(0, device::vendor::PwmConfigIndex, table);
+}
+
+void FeaturePanel::mapSetCountButtonClick(QObject*) {
+    sendCommand(0, device::vendor::MapTickIndex, config::TickBlock(textOf(mapTickEdit)));
+}
+
+void FeaturePanel::mapConfigButtonClick(QObject*) {
+    clearMemo(mapDebugMemo);
+    const std::vector<BitRow>& rows = context_.fields().MapRows;
+    const config::MapTable table =
+        config::MapTableFrom(textOf(mapTickEdit), rowTexts(rows), textOf(mapCountEdit));
+    showLines(mapDebugMemo, config::MapTableLines(table, rows.size()));
+    sendCommand(0, device::vendor::MapConfigIndex, table);
+}
 
 } // namespace tools

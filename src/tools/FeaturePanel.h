@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <span>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -83,6 +86,8 @@ public:
 private:
     void createControls(QWidget* client);
     void wireEvents();
+    // Request 0x3C to the board; the result goes to the result line.
+    void sendCommand(std::uint16_t value, std::uint16_t index, std::span<const std::uint8_t> data);
 
     ToolContext& context_;
     Anchors* anchors_;

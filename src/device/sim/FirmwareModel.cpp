@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace device::sim {
@@ -37,6 +38,9 @@ FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor
     eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
     eeprom_[vendor::ProductWordAddress + 1] =
         static_cast<std::uint8_t>(description_.productId >> 8);
+    // The USER area counts up from 00: easy to tell from erased EEPROM in a dump.
+    const auto user = eeprom_.begin() + vendor::UserAreaAddress;
+    std::iota(user, user + vendor::UserAreaSize, std::uint8_t{0});
     for (std::size_t n = 0; n < dioInputs_.size(); ++n) {
         dioInputs_[n] = kDioPattern[n % std::size(kDioPattern)];
     }

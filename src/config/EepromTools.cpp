@@ -1,0 +1,53 @@
+#include "EepromTools.h"
+
+#include "codec/ConversionError.h"
+#include "codec/HexCodec.h"
+#include "codec/NumberText.h"
+
+namespace config {
+
+std::optional<std::uint32_t> HexFieldOrNothing(std::string_view text) {
+    try {
+        return codec::HexFieldValue(text);
+    } catch (const codec::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+std::uint16_t ReadByteAddress(std::string_view text) {
+    return static_cast<std::uint16_t>(HexFieldOrNothing(text).value_or(FallbackReadAddress));
+}
+
+std::uint32_t WriteByteData(std::string_view text) {
+    return HexFieldOrNothing(text).value_or(UnwritableData);
+}
+
+std::string BadWriteAddressMessage(std::string_view text) {
+    return "'" + std::string(text) +
+           "' is not an EEPROM address: give it in hex, 0 to 1FFF. Nothing was written.";
+}
+
+std::string ReadByteLine(std::uint16_t address, std::uint8_t value) {
+    return "0x" + codec::ToHex(address, 4) + ": " + codec::ToHex(value, 2);
+}
+
+std::string WriteByteLine(std::uint32_t address, std::uint8_t value) {
+    return "0x" + codec::ToHex(address, 4) + " < " + codec::ToHex(value, 2);
+}
+
+std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
+                              std::uint8_t lengthByte) {
+    if (!lengthPrefixed)
+        return fixedLength;
+    const std::uint32_t counted = lengthByte == 0xFF ? 0 : lengthByte;
+    return counted == 0 ? 0 : counted + 1;
+}
+
+std::string TableDumpText(std::uint16_t address, std::string_view name, std::uint32_t readLength,
+                          std::span<const std::uint8_t> received) {
+    if (readLength == 0)
+        return "The " + std::string(name) + " table is empty";
+    return codec::HexDump(address, static_cast<std::uint32_t>(received.size()), received, {});
+}
+
+} // namespace config

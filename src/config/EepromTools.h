@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The texts of the EEPROM tools: the addresses and bytes typed for Read Byte and Write Byte,
+// the lines they log, and the debug log's text of a table dump.
+namespace config {
+
+// A hex field as a number, or nothing when the text is not one.
+std::optional<std::uint32_t> HexFieldOrNothing(std::string_view text);
+
+// Read Byte reads here: the low 16 bits of the hex address, 0x1FFF when the text is not hex.
+std::uint16_t ReadByteAddress(std::string_view text);
+inline constexpr std::uint16_t FallbackReadAddress = 0x1FFF;
+
+// Write Byte's data: the hex value, 0x100 when the text is not hex. Values above 0xFF are
+// not written.
+std::uint32_t WriteByteData(std::string_view text);
+inline constexpr std::uint32_t UnwritableData = 0x100;
+
+// Write Byte never guesses an address: a text that is not hex is refused with this message.
+std::string BadWriteAddressMessage(std::string_view text);
+
+// "0x1FFF: 3C" after a read; "0x1FFF < 3C" after a write, with the whole address typed.
+std::string ReadByteLine(std::uint16_t address, std::uint8_t value);
+std::string WriteByteLine(std::uint32_t address, std::uint8_t value);
+
+// How many bytes a table dump reads: a fixed-length table its length; a length-prefixed
+// one its length byte and the bytes that byte counts (0xFF, erased, counts none), or
+// nothing at all when it counts none.
+std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
+                              std::uint8_t lengthByte);
+
+// What a dump of table `name` at `address` adds to the debug log: the line that the table
+// is empty when it read nothing, otherwise the hex dump of the bytes received, each line
+// ending in CR LF.
+std::string TableDumpText(std::uint16_t address, std::string_view name, std::uint32_t readLength,
+                          std::span<const std::uint8_t> received);
+
+} // namespace config

@@ -1,0 +1,173 @@
+#include "config/FeatureCommands.h"
+
+#include "codec/ConversionError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using config::BitRowText;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& block) {
+    return Bytes(block.begin(), block.end());
+}
+
+std::vector<BitRowText> freshRows(std::size_t count) {
+    return std::vector<BitRowText>(count, BitRowText{"0", false, "100"});
+}
+
+// The text a conversion error names, or "(converted)" when the call converts.
+std::string failingText(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const codec::ConversionError& error) {
+        return error.text();
+    }
+    return "(converted)";
+}
+
+} // namespace
+
+TEST(FeatureCommandBlocks, FieldsKeepTheirLowBitsInTheirOwnNumberForm) {
+    struct Case {
+        const char* name;
+        Bytes block;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"LATCH 1F", bytesOf(config::LatchBlock("1F")), {0x1F}},
+        {"LATCH 1FF keeps FF", bytesOf(config::LatchBlock("1FF")), {0xFF}},
+        {"LATCH lower-case hex", bytesOf(config::LatchBlock("a")), {0x0A}},
+        {"DEB tick then time", bytesOf(config::DebBlock("0A", "10")), {0x0A, 0x10}},
+        {"tick 200 is decimal", bytesOf(config::TickBlock("200")), {0xC8}},
+        {"tick 300 keeps 2C", bytesOf(config::TickBlock("300")), {0x2C}},
+        {"tick -1 keeps FF", bytesOf(config::TickBlock("-1")), {0xFF}},
+        {"tick with a hex marker", bytesOf(config::TickBlock("$10")), {0x10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.block, c.expected);
+    }
+    EXPECT_EQ(config::GlobalTickValue("FB4F"), 0xFB4F);
+    EXPECT_EQ(config::GlobalTickValue("0001"), 0x0001);
+}
+
+TEST(FeatureCommandBlocks, ATextThatIsNoNumberOfItsKindIsRefusedNamingIt) {
+    EXPECT_EQ(failingText([] { config::LatchBlock("0x1F"); }), "0x1F");
+    EXPECT_EQ(failingText([] { config::DebBlock("0A", "1 0"); }), "1 0");
+    EXPECT_EQ(failingText([] { config::DebBlock("G", "zz"); }), "G") << "tick is read first";
+    EXPECT_EQ(failingText([] { config::GlobalTickValue("-1"); }), "-1");
+    EXPECT_EQ(failingText([] { config::TickBlock("1F"); }), "1F") << "decimal, not hex";
+    EXPECT_EQ(failingText([] { config::TickBlock("20 "); }), "20 ");
+    // An empty text fails too.
+    EXPECT_THROW(config::TickBlock(""), codec::ConversionError);
+    EXPECT_THROW(config::LatchBlock(""), codec::ConversionError);
+}
+
+TEST(PwmTable, EightFreshRowsWithTheDefaultTickAndCount) {
+    const config::PwmTable table = config::PwmTableFrom("200", freshRows(8), "8");
+    Bytes expected{0xC8};
+    for (int k = 0; k < 8; ++k)
+        expected.insert(expected.end(), {0x00, 0x64});
+    expected.push_back(0x08);
+    EXPECT_EQ(bytesOf(table), expected);
+
+    std::vector<std::string> lines{"200"};
+    lines.insert(lines.end(), 8, "00 @ 100");
+    lines.push_back("8");
+    EXPECT_EQ(config::PwmTableLines(table, 8), lines);
+}
+
+TEST(PwmTable, TheInvertFlagGoesIntoTheBitIndexAndRowsBeyondTheLastAreZero) {
+    std::vector<BitRowText> rows = freshRows(4);
+    rows[0] = {"3", true, "50"};
+    rows[1] = {"300", false, "257"}; // low bits only
+    rows[2] = {"5", true, "$FF"};
+    const config::PwmTable table = config::PwmTableFrom("1", rows, "4");
+    EXPECT_EQ(bytesOf(table), (Bytes{0x01, 0x83, 0x32, 0x2C, 0x01, 0x85, 0xFF, 0x00, 0x64, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}));
+    EXPECT_EQ(config::PwmTableLines(table, 4),
+              (std::vector<std::string>{"1", "83 @ 50", "2C @ 1", "85 @ 255", "00 @ 100", "00 @ 0",
+                                        "00 @ 0", "00 @ 0", "00 @ 0", "4"}));
+}
+
+TEST(MapTable, TheInvertFlagGoesIntoTheDestinationAndEntriesWithoutARowAreZero) {
+    std::vector<BitRowText> rows = freshRows(2);
+    rows[0] = {"2", true, "5"};
+    const config::MapTable table = config::MapTableFrom("200", rows, "1");
+    Bytes expected(66, 0);
+    expected[0] = 0xC8;
+    expected[1] = 0x02;
+    expected[2] = 0x85;
+    expected[3] = 0x00;
+    expected[4] = 0x64;
+    expected[65] = 0x01;
+    EXPECT_EQ(bytesOf(table), expected);
+
+    const std::vector<std::string> lines = config::MapTableLines(table, 2);
+    ASSERT_EQ(lines.size(), 34u);
+    EXPECT_EQ(lines[0], "200");
+    EXPECT_EQ(lines[1], "02 -> 133");
+    EXPECT_EQ(lines[2], "00 -> 100");
+    for (std::size_t k = 3; k <= 32; ++k)
+        EXPECT_EQ(lines[k], "00 -> 0") << k;
+    EXPECT_EQ(lines[33], "1");
+}
+
+TEST(FeatureTables, WithoutRowsTheTickZeroEntriesAndTheCountGoOut) {
+    const config::PwmTable pwm = config::PwmTableFrom("200", {}, "8");
+    Bytes expected(18, 0);
+    expected.front() = 0xC8;
+    expected.back() = 0x08;
+    EXPECT_EQ(bytesOf(pwm), expected);
+    EXPECT_EQ(config::PwmTableLines(pwm, 0).size(), 10u);
+
+    const config::MapTable map = config::MapTableFrom("7", {}, "1");
+    EXPECT_EQ(map.front(), 0x07);
+    EXPECT_EQ(map.back(), 0x01);
+    EXPECT_EQ(config::MapTableLines(map, 0).size(), 34u);
+    // The count is still read, so a bad one is still refused.
+    EXPECT_EQ(failingText([] { config::PwmTableFrom("200", {}, "x"); }), "x");
+}
+
+TEST(FeatureTables, RowsPastTheTableAreNeitherReadNorSentAndTheLastLineSaysSo) {
+    std::vector<BitRowText> pwmRows = freshRows(10);
+    pwmRows[7] = {"7", false, "70"};
+    pwmRows[8] = {"not read", false, "x"};
+    const config::PwmTable pwm = config::PwmTableFrom("200", pwmRows, "8");
+    EXPECT_EQ(pwm[15], 7);
+    EXPECT_EQ(pwm[16], 70);
+    EXPECT_EQ(pwm[17], 8);
+    const std::vector<std::string> pwmLines = config::PwmTableLines(pwm, pwmRows.size());
+    ASSERT_EQ(pwmLines.size(), 11u);
+    EXPECT_EQ(pwmLines[9], "8");
+    EXPECT_EQ(pwmLines[10], "10 rows, 8 sent");
+
+    std::vector<BitRowText> mapRows = freshRows(40);
+    mapRows[31] = {"31", true, "1"};
+    const config::MapTable map = config::MapTableFrom("200", mapRows, "32");
+    EXPECT_EQ(map[63], 31);
+    EXPECT_EQ(map[64], 0x81);
+    EXPECT_EQ(map[65], 32);
+    const std::vector<std::string> mapLines = config::MapTableLines(map, mapRows.size());
+    ASSERT_EQ(mapLines.size(), 35u);
+    EXPECT_EQ(mapLines[32], "1F -> 129");
+    EXPECT_EQ(mapLines[34], "40 rows, 32 sent");
+    // Exactly as many rows as entries: nothing left out, nothing to say.
+    EXPECT_EQ(config::PwmTableLines(config::PwmTableFrom("1", freshRows(8), "8"), 8).size(), 10u);
+}
+
+TEST(FeatureTables, FieldsAreReadTickFirstThenEachRowWithTheCount) {
+    // The count is read with row 0, so it fails before row 1's bit index is read.
+    const std::vector<BitRowText> secondBad{{"1", false, "2"}, {"bad", false, "3"}};
+    EXPECT_EQ(failingText([&] { config::PwmTableFrom("200", secondBad, "zz"); }), "zz");
+    EXPECT_EQ(failingText([&] { config::PwmTableFrom("200", secondBad, "8"); }), "bad");
+    const std::vector<BitRowText> firstBad{{"1", false, "dst"}};
+    EXPECT_EQ(failingText([&] { config::MapTableFrom("200", firstBad, "zz"); }), "dst");
+    EXPECT_EQ(failingText([&] { config::MapTableFrom("t", firstBad, "zz"); }), "t");
+}
