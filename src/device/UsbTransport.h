@@ -24,13 +24,18 @@ struct ControlSetup {
     std::uint16_t index = 0;
 };
 
-// What the library logic needs of a bus: find the boards, and move control transfers.
-// Boards are addressed by their place in the last enumeration.
+// What the library logic needs of a bus: find the boards, notice them come and go, and move
+// control transfers. Boards are addressed by their place in the last enumeration.
 class UsbTransport {
 public:
     virtual ~UsbTransport() = default;
 
     virtual std::vector<BoardDescription> enumerate() = 0;
+
+    // Counts every arrival and removal of a board the transport has noticed so far. The
+    // library enumerates again whenever the count has moved since its last enumeration.
+    // Safe to call while another thread reports a plug.
+    virtual std::uint64_t busChanges() = 0;
 
     // received: the bytes the board delivered into data, never more than data.size().
     virtual ResultCode controlIn(std::size_t board, const ControlSetup& setup,

@@ -9,6 +9,7 @@ namespace device::usb {
 class UsbBus final : public UsbTransport {
 public:
     std::vector<BoardDescription> enumerate() override;
+    std::uint64_t busChanges() override { return 0; }
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;
     ResultCode controlOut(std::size_t board, const ControlSetup& setup,
