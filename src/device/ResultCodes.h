@@ -11,7 +11,7 @@ namespace result {
 inline constexpr ResultCode Success = 0;
 inline constexpr ResultCode InvalidFunction = 1;
 inline constexpr ResultCode NotEnoughMemory = 8;
-inline constexpr ResultCode GeneralFailure = 31;      // the board did not respond as expected
+inline constexpr ResultCode GeneralFailure = 31; // the board did not respond as expected
 inline constexpr ResultCode NotSupported = 50;
 inline constexpr ResultCode InvalidParameter = 87;
 inline constexpr ResultCode InsufficientBuffer = 122;
@@ -25,7 +25,8 @@ inline constexpr ResultCode Busy = 170;
 inline constexpr ResultCode DeviceInUse = 2404;
 } // namespace result
 
-// The text for a system error code; codes without an entry get a defined text naming the code.
+// The text for a system error code, in UTF-8; codes without an entry get a defined text naming
+// the code.
 std::string SystemErrorText(ResultCode code);
 
 } // namespace device
