@@ -558,3 +558,15 @@ TEST(LibraryOverBadBoard, CountsFromTheBoardNeverReachPastTheCallersBuffers) {
               result::Success);
     EXPECT_EQ(nameLength, 2u);
 }
+
+TEST_F(LibraryTest, PnpDescriptorCarriesTheBoardsDioBytesAndCounterBlocks) {
+    bus.plug(MakeBoard(1, "PNP", 6, 2));
+    vendor::TableBuffer table{};
+    const vendor::TableRead read =
+        vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, table);
+    ASSERT_EQ(read.code, result::Success);
+    EXPECT_EQ(read.tableLength, 13u);
+    EXPECT_EQ(read.received, 14u);
+    EXPECT_EQ(table[5], 6) << "DIOBytes";
+    EXPECT_EQ(table[6], 2) << "CTRBlocks";
+}

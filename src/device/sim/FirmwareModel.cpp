@@ -73,6 +73,7 @@ const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {
         {vendor::EepromRequest, &FirmwareModel::readEeprom, &FirmwareModel::writeEeprom},
         {vendor::IdentityRequest, &FirmwareModel::readFirmwareInfo, nullptr},
         {vendor::DioRequest, &FirmwareModel::readDio, nullptr},
+        {vendor::PnpRequest, &FirmwareModel::readPnp, nullptr},
     };
     const auto found = std::find_if(std::begin(handlers), std::end(handlers),
                                     [request](const Handler& h) { return h.request == request; });
@@ -128,6 +129,33 @@ ResultCode FirmwareModel::readFirmwareInfo(const ControlSetup& setup, std::span<
     }
     received = deliver(
         std::span<const std::uint8_t>(identity_).subspan(setup.value - FirmwareInfoAddress), data);
+    return result::Success;
+}
+
+ResultCode FirmwareModel::readPnp(const ControlSetup&, std::span<std::uint8_t> data,
+                                  std::uint32_t& received) {
+    const auto byte = [](std::uint32_t count) {
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(count, 0xFF));
+    };
+    const std::uint32_t dioBytes = description_.dioByteCount;
+    const std::uint8_t highestBit = byte(dioBytes == 0 ? 0 : dioBytes * 8 - 1);
+    // Length first, then revision 1.02, no adc, one DIO control byte per eight DIO bytes, no
+    // dac, DEB and LATCH supported, four PWM channels and eight MAP operations.
+    const std::uint8_t descriptor[] = {13,
+                                       0x02,
+                                       0x01,
+                                       0,
+                                       byte((dioBytes + 7) / 8),
+                                       byte(dioBytes),
+                                       byte(description_.counterBlockCount),
+                                       0,
+                                       0xFF,
+                                       0xFF,
+                                       4,
+                                       8,
+                                       highestBit,
+                                       highestBit};
+    received = deliver(descriptor, data);
     return result::Success;
 }
 

@@ -66,6 +66,8 @@ private:
                                 std::uint32_t& received);
     ResultCode readDio(const ControlSetup& setup, std::span<std::uint8_t> data,
                        std::uint32_t& received);
+    ResultCode readPnp(const ControlSetup& setup, std::span<std::uint8_t> data,
+                       std::uint32_t& received);
 
     const BoardDescription description_;
     mutable std::mutex mutex_;
