@@ -23,6 +23,7 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
     {result::InsufficientBuffer, "The buffer is too small for the data."},
     {result::Busy, "The device is busy, or more than one device answers."},
     {result::MoreData, "More data is available than was asked for."},
+    {result::OperationAborted, "The request was aborted before the device answered."},
     {result::IoDeviceError, "The request could not be completed because of a device I/O error."},
     {result::DeviceNotConnected, "The device is not connected."},
     {result::NotFound, "The requested item was not found."},

@@ -17,6 +17,7 @@ inline constexpr ResultCode InvalidParameter = 87;
 inline constexpr ResultCode InsufficientBuffer = 122;
 inline constexpr ResultCode Timeout = 121;
 inline constexpr ResultCode MoreData = 234;
+inline constexpr ResultCode OperationAborted = 995;
 inline constexpr ResultCode IoDeviceError = 1117;
 inline constexpr ResultCode DeviceNotConnected = 1167;
 inline constexpr ResultCode NotFound = 1168;

@@ -46,13 +46,13 @@ ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& boar
             return result::Busy;
         }
         board = 0;
-        return result::Success;
-    }
-    if (device >= found.size()) {
+    } else if (device < found.size()) {
+        board = device;
+    } else {
         return result::DeviceNotConnected;
     }
-    board = device;
-    return result::Success;
+    // A board that is there but cannot be opened does not answer.
+    return found[board].openResult;
 }
 
 ResultCode TransportDeviceLibrary::controlIn(std::size_t board, const ControlSetup& setup,

@@ -15,6 +15,8 @@ struct BoardDescription {
     std::string name;
     std::uint32_t dioByteCount = 0;
     std::uint32_t counterBlockCount = 0;
+    // Success, or why the board is on the bus but cannot be used (for example access denied).
+    ResultCode openResult = 0;
 };
 
 // The vendor-type setup packet of a control transfer; the length is the span's size.
