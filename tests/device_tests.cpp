@@ -95,6 +95,7 @@ TEST(SystemErrorTextTest, EveryKnownCodeHasItsOwnSentence) {
                                 result::InsufficientBuffer,
                                 result::Timeout,
                                 result::MoreData,
+                                result::OperationAborted,
                                 result::IoDeviceError,
                                 result::DeviceNotConnected,
                                 result::NotFound,
@@ -569,4 +570,45 @@ TEST_F(LibraryTest, PnpDescriptorCarriesTheBoardsDioBytesAndCounterBlocks) {
     EXPECT_EQ(read.received, 14u);
     EXPECT_EQ(table[5], 6) << "DIOBytes";
     EXPECT_EQ(table[6], 2) << "CTRBlocks";
+}
+
+namespace {
+
+// A bus with one board that is there but cannot be opened, as without the access rights.
+class LockedBoardTransport final : public UsbTransport {
+public:
+    std::vector<BoardDescription> enumerate() override {
+        BoardDescription board{0x0ABC, "", 0, 0};
+        board.openResult = result::AccessDenied;
+        return {board};
+    }
+    std::uint64_t busChanges() override { return 0; }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t>,
+                         std::uint32_t& received) override {
+        received = 0;
+        ++transfers;
+        return result::AccessDenied;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        ++transfers;
+        return result::AccessDenied;
+    }
+    int transfers = 0;
+};
+
+} // namespace
+
+TEST(LibraryOverLockedBoard, BoardThatCannotBeOpenedIsCountedButDoesNotAnswer) {
+    LockedBoardTransport transport;
+    TransportDeviceLibrary library(transport);
+    EXPECT_EQ(library.GetDevices(), 1u);
+    std::uint32_t productId = 0;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, &productId, nullptr, {}, nullptr, nullptr),
+              result::AccessDenied);
+    EXPECT_EQ(productId, 0u);
+    std::array<std::uint8_t, 1> data{};
+    std::uint32_t length = 1;
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::AccessDenied);
+    EXPECT_EQ(transport.transfers, 0) << "refused before reaching the bus";
 }
