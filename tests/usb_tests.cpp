@@ -41,7 +41,7 @@ std::shared_ptr<sim::FirmwareModel> MakeBoard(std::uint16_t productId, std::stri
 // A bus the contract runs on, with the means to plug boards and inject faults.
 class SimulatedBackend {
 public:
-    static constexpr const char* Name = "simulated bus";
+    static constexpr const char* Name = "SimulatedBus";
 
     std::string unavailable() const { return {}; }
     UsbTransport& transport() { return bus_; }
@@ -56,13 +56,14 @@ private:
     sim::SimulatedBus bus_;
 };
 
-class LibusbBackend {
+template <usb::UsbBus::BusWatch Watch> class LibusbBackend {
 public:
-    static constexpr const char* Name = "libusb on umockdev";
+    static constexpr const char* Name =
+        Watch == usb::UsbBus::BusWatch::LookingOnly ? "LibusbWithoutHotplug" : "Libusb";
 
     LibusbBackend() {
         if (usb_.available()) {
-            bus_.emplace(kVendorId);
+            bus_.emplace(kVendorId, Watch);
         }
     }
 
@@ -82,8 +83,6 @@ public:
     void capReply(std::uint8_t request, std::uint32_t maxBytes) {
         usb_.capReply(request, maxBytes);
     }
-
-    usbtest::EmulatedUsb& usb() { return usb_; }
 
 private:
     // A real bus takes a moment to announce a plug, and so does the emulated one: wait for
@@ -119,12 +118,12 @@ protected:
 };
 
 struct BackendNames {
-    template <typename Backend> static std::string GetName(int) {
-        return Backend::Name[0] == 's' ? "SimulatedBus" : "Libusb";
-    }
+    template <typename Backend> static std::string GetName(int) { return Backend::Name; }
 };
 
-using Backends = ::testing::Types<SimulatedBackend, LibusbBackend>;
+using Backends =
+    ::testing::Types<SimulatedBackend, LibusbBackend<usb::UsbBus::BusWatch::HotplugWherePossible>,
+                     LibusbBackend<usb::UsbBus::BusWatch::LookingOnly>>;
 TYPED_TEST_SUITE(TransportContract, Backends, BackendNames);
 
 TYPED_TEST(TransportContract, EnumeratesNoneOneOrTwoBoards) {

@@ -35,7 +35,7 @@ void ReadPnpCounts(libusb_device_handle* handle, BoardDescription& board) {
         return;
     }
     const std::uint16_t tableLength = table[0] == 0xFF ? 0 : table[0];
-    if (tableLength < kPnpCounterBlocks) {
+    if (tableLength == 0) {
         return;
     }
     const int received = read(static_cast<std::uint16_t>(tableLength + 1));
@@ -158,7 +158,7 @@ void UsbBus::HandleCloser::operator()(libusb_device_handle* handle) const {
     libusb_close(handle);
 }
 
-UsbBus::UsbBus(std::optional<std::uint16_t> vendorId) : vendorId_(vendorId) {
+UsbBus::UsbBus(std::optional<std::uint16_t> vendorId, BusWatch watch) : vendorId_(vendorId) {
     if (!vendorId_) {
         return;
     }
@@ -167,7 +167,7 @@ UsbBus::UsbBus(std::optional<std::uint16_t> vendorId) : vendorId_(vendorId) {
         startResult_ = ResultFromLibusb(error);
         return;
     }
-    if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+    if (watch == BusWatch::HotplugWherePossible && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         hotplug_ =
             libusb_hotplug_register_callback(
                 context_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,

@@ -28,8 +28,14 @@ ResultCode ResultFromLibusb(int error);
 // no hotplug notification, that question compares the boards present with the ones seen last.
 class UsbBus final : public UsbTransport {
 public:
+    enum class BusWatch {
+        HotplugWherePossible,
+        LookingOnly, // what a platform without hotplug gets; chosen by tests to exercise it
+    };
+
     // Without a vendor id the bus finds no board.
-    explicit UsbBus(std::optional<std::uint16_t> vendorId);
+    explicit UsbBus(std::optional<std::uint16_t> vendorId,
+                    BusWatch watch = BusWatch::HotplugWherePossible);
     ~UsbBus() override;
     UsbBus(const UsbBus&) = delete;
     UsbBus& operator=(const UsbBus&) = delete;
