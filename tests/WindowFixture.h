@@ -4,6 +4,12 @@
 #include "device/sim/SimulatedBus.h"
 #include "shell/MainUnit.h"
 #include "shell/MessageBoxes.h"
+#include "tools/CounterPanel.h"
+#include "tools/DeviceConfigPanel.h"
+#include "tools/EepromPanel.h"
+#include "tools/FeaturePanel.h"
+#include "tools/GenericRequestPanel.h"
+#include "tools/MonitorPanel.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 #include "WindowFixture.h"
 
 #include "device/VendorRequests.h"
-#include "shell/Memo.h"
+#include "tools/Memo.h"
 
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
 using device::sim::FirmwareModel;
-using shell::memoLines;
 using shell::TMainForm;
+using tools::memoLines;
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST_F(WindowTest, ACompatibleBoardIsReportedWithinHalfASecondOfStart) {
     QTRY_COMPARE_WITH_TIMEOUT(memoLines(form.pnpMemo).size(), 3, 1500);
     EXPECT_EQ(memoLines(form.pnpMemo), QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected",
                                                     "02 Counter Blocks and 03 DIO Bytes"}));
-    EXPECT_TRUE(form.ctrPanel->isEnabled());
-    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText),
+    EXPECT_TRUE(form.counterPanel->ctrPanel->isEnabled());
+    EXPECT_EQ(form.counterPanel->ctrPanel->palette().color(QPalette::WindowText),
               form.palette().color(QPalette::WindowText));
     EXPECT_EQ(form.pnpTimer->Tag, 0);
     EXPECT_EQ(form.DIOByteCount, 3u);
@@ -52,7 +52,7 @@ TEST_F(WindowTest, WithoutABoardTheTwoErrorLinesAreRefreshedAtEveryTick) {
                                                         "GetDevices returned 00000000"}));
         EXPECT_EQ(form.pnpTimer->Tag, 1);
     }
-    EXPECT_FALSE(form.ctrPanel->isEnabled());
+    EXPECT_FALSE(form.counterPanel->ctrPanel->isEnabled());
 }
 
 TEST_F(WindowTest, WithTwoBoardsTheErrorLinesPileUp) {
@@ -80,8 +80,8 @@ TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
     EXPECT_EQ(memoLines(form.pnpMemo),
               QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected", "0C DIO Bytes"}));
     // No counter blocks: usable, but the caption keeps its grey.
-    EXPECT_TRUE(form.ctrPanel->isEnabled());
-    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText), grey);
+    EXPECT_TRUE(form.counterPanel->ctrPanel->isEnabled());
+    EXPECT_EQ(form.counterPanel->ctrPanel->palette().color(QPalette::WindowText), grey);
     EXPECT_EQ(form.pnpTimer->Tag, 0);
 }
 
@@ -89,7 +89,7 @@ TEST_F(WindowTest, IncompatibleFirmwareKeepsDetectingAndLeavesTheCounterToolsAlo
     auto model = bus.plug(board(1, 0));
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
-    ASSERT_TRUE(form.ctrPanel->isEnabled());
+    ASSERT_TRUE(form.counterPanel->ctrPanel->isEnabled());
 
     model->setIdentity({0x02, 0x00, 0x01});
     form.ShowResult(31);
@@ -100,8 +100,8 @@ TEST_F(WindowTest, IncompatibleFirmwareKeepsDetectingAndLeavesTheCounterToolsAlo
                      "do not use most of this program or you'll experience lockups and "
                      "other errors."}));
     EXPECT_EQ(form.pnpTimer->Tag, 1);
-    EXPECT_TRUE(form.ctrPanel->isEnabled());
-    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText),
+    EXPECT_TRUE(form.counterPanel->ctrPanel->isEnabled());
+    EXPECT_EQ(form.counterPanel->ctrPanel->palette().color(QPalette::WindowText),
               form.palette().color(QPalette::WindowText));
 }
 
@@ -140,7 +140,7 @@ TEST_F(WindowTest, FailingIdentityAndEepromReadsShowAsZeros) {
         QStringList({"[0ABC] BOARD-A [0000]", "incompatible firmware detected /@8000 = 00 00 00/",
                      "do not use most of this program or you'll experience lockups and "
                      "other errors."}));
-    EXPECT_FALSE(form.ctrPanel->isEnabled());
+    EXPECT_FALSE(form.counterPanel->ctrPanel->isEnabled());
 }
 
 TEST_F(WindowTest, ABoardUnpluggedAndPluggedBackIsFoundAgain) {

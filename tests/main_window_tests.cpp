@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "shell/Controls.h"
-#include "shell/Memo.h"
+#include "tools/Controls.h"
+#include "tools/Memo.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -197,7 +197,7 @@ TEST_F(WindowTest, OpensAtDesignSizeOnTheDefPageWithTheWelcomeText) {
         form.frameGeometry().center() - form.screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2);
 
-    const QStringList lines = shell::memoLines(form.docMemo);
+    const QStringList lines = tools::memoLines(form.docMemo);
     ASSERT_EQ(lines.size(), 17);
     for (int empty : {1, 3, 13, 14})
         EXPECT_TRUE(lines[empty].isEmpty()) << empty;
@@ -250,16 +250,16 @@ TEST_F(WindowTest, CaptionsFitTheirControls) {
 
 TEST_F(WindowTest, ConsoleFontsAreFixedPitch) {
     TMainForm& form = window();
-    for (QWidget* control :
-         Widgets{form.pnpMemo, form.docMemo, form.ListData, form.dioLabel, form.ctrLabel}) {
+    for (QWidget* control : Widgets{form.pnpMemo, form.docMemo, form.ListData,
+                                    form.monitorPanel->dioLabel, form.monitorPanel->ctrLabel}) {
         SCOPED_TRACE(control->objectName().toStdString());
         const QFontMetrics metrics(control->font());
         EXPECT_EQ(metrics.horizontalAdvance("iiiiiiii"), metrics.horizontalAdvance("WWWWWWWW"));
     }
     EXPECT_EQ(form.pnpMemo->font().pixelSize(), 16);
     EXPECT_EQ(form.ListData->font().pixelSize(), 11);
-    EXPECT_TRUE(form.dioLabel->font().bold());
-    EXPECT_EQ(form.dioLabel->font().pixelSize(), 19);
+    EXPECT_TRUE(form.monitorPanel->dioLabel->font().bold());
+    EXPECT_EQ(form.monitorPanel->dioLabel->font().pixelSize(), 19);
     EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
@@ -271,12 +271,26 @@ TEST_F(WindowTest, EnlargingTheWindowMovesAndStretchesTheAnchoredControls) {
         QRect place;
     };
     std::vector<Before> before;
-    for (QWidget* c :
-         Widgets{form.GroupBox1,    form.dioBox,     form.WriteDataEdit, form.ReadDataEdit,
-                 form.Label6,       form.Label7,     form.WriteLenLabel, form.ReadLenEdit,
-                 form.WriteButton,  form.ReadButton, form.pwmPanel,      form.mapPanel,
-                 form.pwmDebugMemo, form.mapSB,      form.SetDefaults,   form.ctrPanel,
-                 form.StatusBar1,   form.ReadPNP,    form.ctrBox,        form.SuccLabel})
+    for (QWidget* c : Widgets{form.genericRequestPanel->GroupBox1,
+                              form.monitorPanel->dioBox,
+                              form.genericRequestPanel->WriteDataEdit,
+                              form.genericRequestPanel->ReadDataEdit,
+                              form.genericRequestPanel->Label6,
+                              form.genericRequestPanel->Label7,
+                              form.genericRequestPanel->WriteLenLabel,
+                              form.genericRequestPanel->ReadLenEdit,
+                              form.genericRequestPanel->WriteButton,
+                              form.genericRequestPanel->ReadButton,
+                              form.featurePanel->pwmPanel,
+                              form.featurePanel->mapPanel,
+                              form.featurePanel->pwmDebugMemo,
+                              form.featurePanel->mapSB,
+                              form.featurePanel->SetDefaults,
+                              form.counterPanel->ctrPanel,
+                              form.StatusBar1,
+                              form.deviceConfigPanel->ReadPNP,
+                              form.monitorPanel->ctrBox,
+                              form.SuccLabel})
         before.push_back({c, c->geometry()});
 
     form.resize(1476 + 100, 815 + 40);
@@ -298,19 +312,24 @@ TEST_F(WindowTest, EnlargingTheWindowMovesAndStretchesTheAnchoredControls) {
         EXPECT_EQ(c->pos(), place(c).topLeft() + QPoint(dx, dy));
         EXPECT_EQ(c->size(), place(c).size());
     };
-    for (QWidget* c :
-         Widgets{form.dioBox, form.WriteDataEdit, form.ReadDataEdit, form.Label6, form.SuccLabel})
+    for (QWidget* c : Widgets{form.monitorPanel->dioBox, form.genericRequestPanel->WriteDataEdit,
+                              form.genericRequestPanel->ReadDataEdit,
+                              form.genericRequestPanel->Label6, form.SuccLabel})
         grewBy(c, 100, 0);
-    for (QWidget* c : Widgets{form.Label7, form.WriteLenLabel, form.ReadLenEdit, form.WriteButton,
-                              form.ReadButton})
+    for (QWidget* c :
+         Widgets{form.genericRequestPanel->Label7, form.genericRequestPanel->WriteLenLabel,
+                 form.genericRequestPanel->ReadLenEdit, form.genericRequestPanel->WriteButton,
+                 form.genericRequestPanel->ReadButton})
         movedBy(c, 100, 0);
-    for (QWidget* c : Widgets{form.pwmPanel, form.mapPanel, form.pwmDebugMemo, form.mapSB})
+    for (QWidget* c : Widgets{form.featurePanel->pwmPanel, form.featurePanel->mapPanel,
+                              form.featurePanel->pwmDebugMemo, form.featurePanel->mapSB})
         grewBy(c, 0, 40);
-    for (QWidget* c : Widgets{form.SetDefaults, form.ctrPanel})
+    for (QWidget* c : Widgets{form.featurePanel->SetDefaults, form.counterPanel->ctrPanel})
         movedBy(c, 0, 40);
-    for (QWidget* c : Widgets{form.ReadPNP, form.ctrBox})
+    for (QWidget* c : Widgets{form.deviceConfigPanel->ReadPNP, form.monitorPanel->ctrBox})
         movedBy(c, 0, 0);
-    EXPECT_EQ(form.GroupBox1->geometry(), place(form.GroupBox1).adjusted(0, 40, 100, 40));
+    EXPECT_EQ(form.genericRequestPanel->GroupBox1->geometry(),
+              place(form.genericRequestPanel->GroupBox1).adjusted(0, 40, 100, 40));
     EXPECT_EQ(form.StatusBar1->y(), place(form.StatusBar1).y() + 40);
     EXPECT_EQ(form.ListData->geometry(), form.TabSheet1->rect());
 
@@ -321,24 +340,24 @@ TEST_F(WindowTest, EnlargingTheWindowMovesAndStretchesTheAnchoredControls) {
 
 TEST_F(WindowTest, DesignSettingsOfTheControls) {
     TMainForm& form = window();
-    EXPECT_FALSE(form.ctrPanel->isEnabled());
-    EXPECT_FALSE(form.ltchCB->isEnabled());
-    EXPECT_FALSE(form.debCB->isEnabled());
-    EXPECT_FALSE(form.dioCB->isChecked());
-    EXPECT_TRUE(form.AutosaveCheck->isChecked());
-    EXPECT_TRUE(form.ReadDataEdit->isReadOnly());
-    EXPECT_TRUE(form.actualFreqEdit->isReadOnly());
-    EXPECT_EQ(form.dioCB->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(form.pwmSB->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(form.mapSB->frameShape(), QFrame::NoFrame);
-    EXPECT_NE(form.adcSB->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(form.ReqEdit->text(), "00");
-    EXPECT_EQ(form.addrEdit->text(), "1FFF");
-    EXPECT_EQ(form.freqEdit->text(), "100000.0");
-    EXPECT_EQ(form.pwmTickEdit->text(), "200");
-    EXPECT_EQ(form.WriteButton->text(), "&Write");
-    EXPECT_EQ(form.pwmPanel->title(), "PWM Config ( all numbers decimal! ) ");
-    EXPECT_EQ(form.mapSetCountButton->text(), "Set Tick  Only");
+    EXPECT_FALSE(form.counterPanel->ctrPanel->isEnabled());
+    EXPECT_FALSE(form.monitorPanel->ltchCB->isEnabled());
+    EXPECT_FALSE(form.monitorPanel->debCB->isEnabled());
+    EXPECT_FALSE(form.monitorPanel->dioCB->isChecked());
+    EXPECT_TRUE(form.genericRequestPanel->AutosaveCheck->isChecked());
+    EXPECT_TRUE(form.genericRequestPanel->ReadDataEdit->isReadOnly());
+    EXPECT_TRUE(form.counterPanel->actualFreqEdit->isReadOnly());
+    EXPECT_EQ(form.monitorPanel->dioCB->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(form.featurePanel->pwmSB->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(form.featurePanel->mapSB->frameShape(), QFrame::NoFrame);
+    EXPECT_NE(form.deviceConfigPanel->adcSB->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(form.genericRequestPanel->ReqEdit->text(), "00");
+    EXPECT_EQ(form.eepromPanel->addrEdit->text(), "1FFF");
+    EXPECT_EQ(form.counterPanel->freqEdit->text(), "100000.0");
+    EXPECT_EQ(form.featurePanel->pwmTickEdit->text(), "200");
+    EXPECT_EQ(form.genericRequestPanel->WriteButton->text(), "&Write");
+    EXPECT_EQ(form.featurePanel->pwmPanel->title(), "PWM Config ( all numbers decimal! ) ");
+    EXPECT_EQ(form.featurePanel->mapSetCountButton->text(), "Set Tick  Only");
     for (QPushButton* b : form.findChildren<QPushButton*>())
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
     for (QWidget* w : form.findChildren<QWidget*>())
@@ -348,20 +367,22 @@ TEST_F(WindowTest, DesignSettingsOfTheControls) {
 TEST_F(WindowTest, UpperCaseEditsKeepTypedLettersInUpperCase) {
     TMainForm& form = window();
     form.show();
-    for (QLineEdit* e : {form.ValueEdit, form.WriteDataEdit, form.ReadLenEdit}) {
+    for (QLineEdit* e :
+         {form.genericRequestPanel->ValueEdit, form.genericRequestPanel->WriteDataEdit,
+          form.genericRequestPanel->ReadLenEdit}) {
         e->clear();
         QTest::keyClicks(e, "ab1f");
         EXPECT_EQ(e->text(), "AB1F") << e->objectName().toStdString();
     }
-    form.mapTickEdit->clear();
-    QTest::keyClicks(form.mapTickEdit, "ab");
-    EXPECT_EQ(form.mapTickEdit->text(), "ab");
+    form.featurePanel->mapTickEdit->clear();
+    QTest::keyClicks(form.featurePanel->mapTickEdit, "ab");
+    EXPECT_EQ(form.featurePanel->mapTickEdit->text(), "ab");
 }
 
 TEST(KeyPressHook, TheHandlerCanPutAnotherCharacterInPlaceOfTheTypedOne) {
     QLineEdit edit;
     QStringList seenBy;
-    shell::KeyPressHook hook(
+    tools::KeyPressHook hook(
         [&](QObject* sender, QChar& key) {
             seenBy << sender->objectName();
             if (key == 'q')
@@ -380,8 +401,9 @@ TEST(KeyPressHook, TheHandlerCanPutAnotherCharacterInPlaceOfTheTypedOne) {
 TEST_F(WindowTest, FormCreateGreysTheCounterToolsAndLeavesTheDocMemoOneScrollBar) {
     bus.plug();
     TMainForm& form = createdWindow();
-    EXPECT_EQ(form.ctrPanel->palette().color(QPalette::WindowText), QColor(0x88, 0x88, 0x88));
-    EXPECT_FALSE(form.ctrPanel->isEnabled());
+    EXPECT_EQ(form.counterPanel->ctrPanel->palette().color(QPalette::WindowText),
+              QColor(0x88, 0x88, 0x88));
+    EXPECT_FALSE(form.counterPanel->ctrPanel->isEnabled());
     EXPECT_EQ(form.docMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form.docMemo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
@@ -405,7 +427,7 @@ TEST_F(WindowTest, PresenceCheckWarnsUnlessExactlyOneBoardAnswers) {
                       "This program requires exactly one MIRVAK USB device be attached to the "
                       "computer");
         }
-        EXPECT_FALSE(form.ctrPanel->isEnabled());
+        EXPECT_FALSE(form.counterPanel->ctrPanel->isEnabled());
     }
 }
 
@@ -427,20 +449,20 @@ TEST_F(WindowTest, StatusBarShowsTheHintUnderThePointerOrOfItsNearestContainer) 
     };
     // The memo's text area is a child without a hint of its own.
     EXPECT_EQ(pointAt(form.pnpMemo->viewport()), "Card Detection Status information");
-    EXPECT_EQ(pointAt(form.Label1), "");
-    EXPECT_EQ(pointAt(form.readBtn), "READ BYTE from EEPROM");
-    EXPECT_EQ(pointAt(form.GroupBox2, {228, 85}), "");
-    EXPECT_EQ(pointAt(form.ReadUSR), "Read EEPROM from $1E00 to $1E1F");
+    EXPECT_EQ(pointAt(form.eepromPanel->Label1), "");
+    EXPECT_EQ(pointAt(form.eepromPanel->readBtn), "READ BYTE from EEPROM");
+    EXPECT_EQ(pointAt(form.eepromPanel->GroupBox2, {228, 85}), "");
+    EXPECT_EQ(pointAt(form.eepromPanel->ReadUSR), "Read EEPROM from $1E00 to $1E1F");
     // The counter tools are disabled until a board with counters is found; hints still show.
-    ASSERT_FALSE(form.ctrPanel->isEnabled());
-    EXPECT_EQ(pointAt(form.ctrBlockEdit), "CTR Block Index");
-    EXPECT_EQ(pointAt(form.ctrPanel, {260, 70}), "");
+    ASSERT_FALSE(form.counterPanel->ctrPanel->isEnabled());
+    EXPECT_EQ(pointAt(form.counterPanel->ctrBlockEdit), "CTR Block Index");
+    EXPECT_EQ(pointAt(form.counterPanel->ctrPanel, {260, 70}), "");
     EXPECT_EQ(pointAt(form.pnpMemo->verticalScrollBar()), "Card Detection Status information");
 
     // From a control with a hint back onto a container with one: the container's shows.
-    form.GroupBox2->setStatusTip("EEPROM tools");
-    EXPECT_EQ(pointAt(form.readBtn), "READ BYTE from EEPROM");
-    QTest::mouseMove(form.GroupBox2, {228, 85});
+    form.eepromPanel->GroupBox2->setStatusTip("EEPROM tools");
+    EXPECT_EQ(pointAt(form.eepromPanel->readBtn), "READ BYTE from EEPROM");
+    QTest::mouseMove(form.eepromPanel->GroupBox2, {228, 85});
     QCoreApplication::processEvents();
     EXPECT_EQ(form.StatusBar1->currentMessage(), "EEPROM tools");
 }

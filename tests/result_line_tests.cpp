@@ -34,7 +34,8 @@ TEST_F(WindowTest, SuccessClearsTheLineOnLimeAndTheColourGoesAfterHalfASecond) {
     EXPECT_TRUE(form.RestoreTime->isActive());
 
     QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
-    EXPECT_EQ(background(form.SuccLabel), form.GroupBox1->palette().color(QPalette::Window));
+    EXPECT_EQ(background(form.SuccLabel),
+              form.genericRequestPanel->GroupBox1->palette().color(QPalette::Window));
     EXPECT_EQ(form.SuccLabel->text(), "");
 }
 

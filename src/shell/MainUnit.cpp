@@ -1,11 +1,19 @@
 #include "MainUnit.h"
 
-#include "Anchors.h"
-#include "Controls.h"
-#include "Fonts.h"
 #include "HintRouter.h"
-#include "Memo.h"
 #include "MessageBoxes.h"
+
+#include "tools/Anchors.h"
+#include "tools/ControlFactory.h"
+#include "tools/CounterPanel.h"
+#include "tools/DebugLog.h"
+#include "tools/DeviceConfigPanel.h"
+#include "tools/EepromPanel.h"
+#include "tools/FeaturePanel.h"
+#include "tools/Fonts.h"
+#include "tools/GenericRequestPanel.h"
+#include "tools/Memo.h"
+#include "tools/MonitorPanel.h"
 
 #include "codec/ConversionError.h"
 #include "device/CardDetection.h"
@@ -15,11 +23,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 
 namespace shell {
 
@@ -28,24 +38,92 @@ const QString windowCaption =
     QStringLiteral("USB Trevalon Diagnostic and Control Utility (Engineering Test) v1.0b");
 const QSize clientSize(1476, 815);
 const QColor inactiveGrey(0x88, 0x88, 0x88);
+
+const QStringList welcomeText = {
+    "Welcome to the Engineering Utility for the new \"Trevalon\" update for our USB Data "
+    "Acquisition product line.",
+    "",
+    "The Trevalon update adds many features to virtually every USB DAQ board.  These features "
+    "are known internally by TLAs (three letter acronyms) as follows:",
+    "",
+    "DEF: Power-on Defaults",
+    "WDG: Watchdog Timer",
+    "MAP: Digital Mapping Matrix",
+    "CLN: Cleanup.  This unifies many firmware features in a new source library",
+    "PNP: A new \"plug and play\" data struct",
+    "PWR: update the firmwares to report 500mA power requirement",
+    "PWM: Pulse Width Modifiable digital outputs",
+    "DEB: digital I/O bits can configured for a \"debounced\" mode",
+    "LATCH: Digital inputs can have configurable latches enabled",
+    "",
+    "",
+    "This engineering utility will attempt to provide test and evaluation tools for these "
+    "features.",
+    " ",
+};
 } // namespace
 
 TMainForm::TMainForm(device::DeviceLibrary& library, SettingsLocation settings, MessageBoxes& boxes,
                      QWidget* parent)
     : QMainWindow(parent), library_(library), settings_(std::move(settings)), boxes_(boxes),
-      anchors_(new Anchors(this)), hintRouter_(new HintRouter(this)) {
+      hintRouter_(new HintRouter(this)) {
     setObjectName("MainForm");
     setWindowTitle(windowCaption);
-    setFont(windowFont());
+    setFont(tools::windowFont());
     createControls();
     resize(clientSize);
     setMinimumSize(clientSize);
     createTimers();
-    wireEvents();
 }
 
 TMainForm::~TMainForm() {
     FormDestroy(this);
+}
+
+void TMainForm::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    client->resize(1476, 796);
+    setCentralWidget(client);
+    auto* anchors = new tools::Anchors(this);
+
+    PageControl1 = new QTabWidget(client);
+    tools::setDesignPlace(PageControl1, "PageControl1", {8, 32, 441, 489});
+    DEFtabsheet = tools::page(PageControl1, "DEFtabsheet", "DEF IO");
+    wdgtabsheet = tools::page(PageControl1, "wdgtabsheet", "WDG IO");
+    TabSheet1 = tools::page(PageControl1, "TabSheet1", "DEBUG TEXT");
+    ListData = tools::memo(TabSheet1, "ListData", {0, 0, 433, 461});
+    ListData->setFont(tools::consoleFont(11));
+    anchors->fill(ListData);
+    debugLog_ = std::make_unique<tools::DebugLog>(ListData);
+    PageControl1->setCurrentWidget(DEFtabsheet);
+
+    pnpMemo = tools::memo(client, "pnpMemo", {456, 8, 481, 81});
+    pnpMemo->setStatusTip("Card Detection Status information");
+    pnpMemo->setFont(tools::consoleFont(16));
+    docMemo = tools::memo(client, "docMemo", {456, 96, 481, 225});
+    docMemo->setFont(tools::consoleFont(11));
+    docMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    docMemo->setPlainText(welcomeText.join('\n'));
+
+    // The generic tool comes first: the other panels' edits use its key handler.
+    genericRequestPanel = new tools::GenericRequestPanel(*this, client, settings_, this);
+    featurePanel = new tools::FeaturePanel(*this, client, this);
+    deviceConfigPanel = new tools::DeviceConfigPanel(
+        *this, client, DEFtabsheet, wdgtabsheet, featurePanel->pwmSB, featurePanel->mapSB, this);
+    eepromPanel = new tools::EepromPanel(*this, client, TabSheet1, this);
+    monitorPanel = new tools::MonitorPanel(*this, client, this);
+    counterPanel = new tools::CounterPanel(*this, client, this);
+
+    SuccLabel =
+        tools::label(genericRequestPanel->GroupBox1, "SuccLabel", {2, 122, 1472, 17}, "", false);
+    SuccLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SuccLabel->setAutoFillBackground(true);
+    anchors->anchor(SuccLabel, tools::akLeft | tools::akRight | tools::akBottom);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    setStatusBar(StatusBar1);
 }
 
 void TMainForm::createTimers() {
@@ -59,62 +137,26 @@ void TMainForm::createTimers() {
     daqTimer = new TaggedTimer(this);
     daqTimer->setObjectName("daqTimer");
     daqTimer->setInterval(1);
-    pnpTimer->start();
-    daqTimer->start();
-}
 
-void TMainForm::wireEvents() {
     using Handler = void (TMainForm::*)(QObject*);
-    auto onClick = [this](QAbstractButton* control, Handler handler) {
-        connect(control, &QAbstractButton::clicked, this,
-                [this, control, handler] { runHandler([&] { (this->*handler)(control); }); });
-    };
     auto onTimer = [this](QTimer* timer, Handler handler) {
         connect(timer, &QTimer::timeout, this,
                 [this, timer, handler] { runHandler([&] { (this->*handler)(timer); }); });
     };
     onTimer(pnpTimer, &TMainForm::pnpTimerTimer);
     onTimer(RestoreTime, &TMainForm::RestoreTimeTimer);
-    onTimer(daqTimer, &TMainForm::daqTimerTimer);
+    connect(daqTimer, &QTimer::timeout, monitorPanel,
+            [this] { runHandler([&] { monitorPanel->daqTimerTimer(daqTimer); }); });
+    pnpTimer->start();
+    daqTimer->start();
+}
 
-    onClick(ReadPNP, &TMainForm::ReadPNPClick);
-    onClick(ReadDEFRaw, &TMainForm::ReadDEFRawClick);
-    onClick(ReadUSR, &TMainForm::ReadUSRClick);
-    onClick(dioVR, &TMainForm::dioVRClick);
-    onClick(DIOConfigVR, &TMainForm::DIOConfigVRClick);
-    onClick(SetDefaults, &TMainForm::SetDefaultsClick);
-    onClick(RestoreDefaults, &TMainForm::RestoreDefaultsClick);
-    onClick(WatchdogVR, &TMainForm::WatchdogVRClick);
-    onClick(WatchdogEEPROMVR, &TMainForm::WatchdogEEPROMVRClick);
-    onClick(WriteButton, &TMainForm::WriteButtonClick);
-    onClick(ReadButton, &TMainForm::ReadButtonClick);
-    onClick(SaveButton, &TMainForm::SaveButtonClick);
-    onClick(StartOutputFrequency, &TMainForm::StartOutputFrequencyClick);
-    onClick(ctrModeLost, &TMainForm::ctrModeLostClick);
-    onClick(ctrModeOnly, &TMainForm::ctrModeOnlyClick);
-    onClick(dioCB, &TMainForm::dioCBClick);
-    onClick(latchBtn, &TMainForm::latchBtnClick);
-    onClick(Button1, &TMainForm::Button1Click);
-    onClick(Button2, &TMainForm::Button2Click);
-    onClick(pwmSetCountButton, &TMainForm::pwmSetCountButtonClick);
-    onClick(pwmConfigButton, &TMainForm::pwmConfigButtonCick);
-    onClick(mapSetCountButton, &TMainForm::mapSetCountButtonClick);
-    onClick(mapConfigButton, &TMainForm::mapConfigButtonClick);
-    onClick(readBtn, &TMainForm::readBtnClick);
-    onClick(writeBtn, &TMainForm::writeBtnClick);
-    onClick(defButton, &TMainForm::defButtonClick);
-    onClick(wdgButton, &TMainForm::wdgButtonClick);
-    onClick(ListClear, &TMainForm::ListClearClick);
+void TMainForm::showError(const QString& text) {
+    boxes_.error(text);
+}
 
-    connect(WriteDataEdit, &QLineEdit::textChanged, this,
-            [this] { runHandler([&] { WriteDataEditChange(WriteDataEdit); }); });
-
-    auto* keyHook = new KeyPressHook(
-        [this](QObject* sender, QChar& key) { runHandler([&] { EditKeyPress(sender, key); }); },
-        this);
-    for (QLineEdit* e : {ReqEdit, addrEdit, dataEdit, latchEdit, debTickEdit, debTimeEdit,
-                         globalTickEdit, pwmTickEdit, pwmCountEdit})
-        e->installEventFilter(keyHook);
+void TMainForm::useEditKeyPress(QLineEdit* edit) {
+    genericRequestPanel->useEditKeyPress(edit);
 }
 
 void TMainForm::runHandler(const std::function<void()>& body) {
@@ -166,6 +208,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormCreate(QObject*) {
+    QGroupBox* ctrPanel = counterPanel->ctrPanel;
     QPalette grey = ctrPanel->palette();
     for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         grey.setColor(role, inactiveGrey);
@@ -181,7 +224,11 @@ void TMainForm::FormCreate(QObject*) {
                        "This program requires exactly one MIRVAK USB device be attached to the "
                        "computer");
 
-    LoadSettings();
+    genericRequestPanel->LoadSettings();
+}
+
+void TMainForm::FormDestroy(QObject* Sender) {
+    genericRequestPanel->FormDestroy(Sender);
 }
 
 void TMainForm::FormClose(QObject*, CloseAction& Action) {
@@ -206,20 +253,20 @@ void TMainForm::pnpTimerTimer(QObject*) {
         if (outcome.clearMemo)
             pnpMemo->clear();
         for (const std::string& line : outcome.lines)
-            appendMemoLine(pnpMemo, QString::fromStdString(line));
+            tools::appendMemoLine(pnpMemo, QString::fromStdString(line));
     } else {
         switch (outcome.counterPanel) {
         case device::CounterPanelChange::EnableWithWindowFont:
-            ctrPanel->setPalette(palette());
-            ctrPanel->setEnabled(true);
+            counterPanel->ctrPanel->setPalette(palette());
+            counterPanel->ctrPanel->setEnabled(true);
             break;
         case device::CounterPanelChange::EnableKeepOwnFont:
-            ctrPanel->setEnabled(true);
+            counterPanel->ctrPanel->setEnabled(true);
             break;
         case device::CounterPanelChange::Unchanged:
             break;
         }
-        setMemoText(pnpMemo, QString::fromStdString(outcome.report));
+        tools::setMemoText(pnpMemo, QString::fromStdString(outcome.report));
     }
     pnpTimer->Tag = outcome.tag;
 }

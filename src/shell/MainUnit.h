@@ -1,25 +1,21 @@
 #pragma once
 
-#include "SettingsLocation.h"
 #include "TaggedTimer.h"
 
-#include <QMainWindow>
-#include <QPointer>
+#include "tools/RuntimeFields.h"
+#include "tools/SettingsLocation.h"
+#include "tools/ToolContext.h"
 
-#include <array>
+#include <QMainWindow>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
-#include <vector>
 
-class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
@@ -28,35 +24,30 @@ namespace device {
 class DeviceLibrary;
 }
 
+namespace tools {
+class CounterPanel;
+class DebugLog;
+class DeviceConfigPanel;
+class EepromPanel;
+class FeaturePanel;
+class GenericRequestPanel;
+class MonitorPanel;
+} // namespace tools
+
 namespace shell {
 
-class Anchors;
 class HintRouter;
 class MessageBoxes;
+
+using tools::SettingsLocation;
 
 // What the window does when it is asked to close.
 enum class CloseAction { caNone, caHide, caFree, caMinimize };
 
-// One row of bit editors (MAP and PWM tables).
-struct BitRow {
-    QWidget* Panel = nullptr;
-    QLineEdit* BitEdit = nullptr;
-    QCheckBox* InvertCheck = nullptr;
-    QLineEdit* ValueEdit = nullptr;
-};
-
-// The editors of one 8254 counter block.
-struct CtrBlockRow {
-    QWidget* Panel = nullptr;
-    QLabel* Caption = nullptr;
-    std::array<QComboBox*, 3> ModeCombo{};
-    std::array<QCheckBox*, 3> LoadCheck{};
-    std::array<QLineEdit*, 3> LoadEdit{};
-};
-
-// The program's one window. It owns every control; the device library and the place of
-// the saved settings come from whoever creates it.
-class TMainForm : public QMainWindow {
+// The program's one window. It composes the tool panels and keeps the window events, the
+// timers, the card detection, the hints and the result line. The device library and the
+// place of the saved settings come from whoever creates it.
+class TMainForm : public QMainWindow, public tools::RuntimeFields, private tools::ToolContext {
     Q_OBJECT
 public:
     TMainForm(device::DeviceLibrary& library, SettingsLocation settings, MessageBoxes& boxes,
@@ -64,15 +55,13 @@ public:
     ~TMainForm() override;
 
     // Result line.
-    std::uint32_t ShowResult(std::uint32_t code);
+    std::uint32_t ShowResult(std::uint32_t code) override;
 
     // EEPROM read through the vendor request catalogue; reports nothing by itself.
     std::uint32_t EEPROMRead(std::uint16_t address, std::uint32_t& length,
                              std::span<std::uint8_t> data);
 
-    // Runs a handler body; a conversion error or any other error that escapes it is shown
-    // in the standard error box, and the handler ends there.
-    void runHandler(const std::function<void()>& body);
+    void runHandler(const std::function<void()>& body) override;
 
 public slots:
     // Window events.
@@ -84,210 +73,30 @@ public slots:
     // Timers.
     void pnpTimerTimer(QObject* Sender);
     void RestoreTimeTimer(QObject* Sender);
-    void daqTimerTimer(QObject* Sender);
-
-    // Generic vendor request tool and key handling.
-    void EditKeyPress(QObject* Sender, QChar& Key);
-    void WriteDataEditChange(QObject* Sender);
-    void WriteButtonClick(QObject* Sender);
-    void ReadButtonClick(QObject* Sender);
-    void SaveButtonClick(QObject* Sender);
-
-    // PNP descriptor and DEF/WDG images.
-    void ReadPNPClick(QObject* Sender);
-    void defButtonClick(QObject* Sender);
-    void wdgButtonClick(QObject* Sender);
-
-    // EEPROM tools and the debug log.
-    void ReadDEFRawClick(QObject* Sender);
-    void ReadUSRClick(QObject* Sender);
-    void readBtnClick(QObject* Sender);
-    void writeBtnClick(QObject* Sender);
-    void ListClearClick(QObject* Sender);
-
-    // Feature configuration commands.
-    void SetDefaultsClick(QObject* Sender);
-    void RestoreDefaultsClick(QObject* Sender);
-    void latchBtnClick(QObject* Sender);
-    void Button1Click(QObject* Sender);
-    void Button2Click(QObject* Sender);
-    void pwmSetCountButtonClick(QObject* Sender);
-    void pwmConfigButtonCick(QObject* Sender);
-    void mapSetCountButtonClick(QObject* Sender);
-    void mapConfigButtonClick(QObject* Sender);
-
-    // Request presets.
-    void dioVRClick(QObject* Sender);
-    void DIOConfigVRClick(QObject* Sender);
-    void WatchdogVRClick(QObject* Sender);
-    void WatchdogEEPROMVRClick(QObject* Sender);
-
-    // Live monitor and counter tools.
-    void dioCBClick(QObject* Sender);
-    void StartOutputFrequencyClick(QObject* Sender);
-    void ctrModeLostClick(QObject* Sender);
-    void ctrModeOnlyClick(QObject* Sender);
 
 public:
+    // The tool panels.
+    tools::GenericRequestPanel* genericRequestPanel;
+    tools::FeaturePanel* featurePanel;
+    tools::DeviceConfigPanel* deviceConfigPanel;
+    tools::EepromPanel* eepromPanel;
+    tools::MonitorPanel* monitorPanel;
+    tools::CounterPanel* counterPanel;
+
     // Directly on the window.
-    QPushButton* ReadPNP;
-    QPushButton* ReadDEFRaw;
-    QPushButton* ReadUSR;
     QTabWidget* PageControl1;
+    QWidget* DEFtabsheet;
+    QWidget* wdgtabsheet;
+    QWidget* TabSheet1;
+    QPlainTextEdit* ListData;
     QPlainTextEdit* pnpMemo;
     QPlainTextEdit* docMemo;
-    QGroupBox* GlobalTickPanel;
-    QGroupBox* DEBPanel;
-    QGroupBox* LATCHPanel;
-    QGroupBox* ctrPanel;
-    QGroupBox* pwmPanel;
-    QGroupBox* dioBox;
-    QGroupBox* ctrBox;
-    QGroupBox* GroupBox2;
-    QGroupBox* mapPanel;
-    QPushButton* dioVR;
-    QPushButton* DIOConfigVR;
-    QPushButton* SetDefaults;
-    QPushButton* RestoreDefaults;
-    QPushButton* WatchdogVR;
-    QPushButton* WatchdogEEPROMVR;
-    QGroupBox* GroupBox1;
+    QLabel* SuccLabel;
     QStatusBar* StatusBar1;
 
     TaggedTimer* pnpTimer;
     TaggedTimer* RestoreTime;
     TaggedTimer* daqTimer;
-
-    // Generic vendor request tool.
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLineEdit* ReqEdit;
-    QLineEdit* ValueEdit;
-    QLineEdit* IndexEdit;
-    QLineEdit* WriteDataEdit;
-    QLabel* WriteLenLabel;
-    QPushButton* WriteButton;
-    QLineEdit* ReadDataEdit;
-    QLineEdit* ReadLenEdit;
-    QPushButton* ReadButton;
-    QPushButton* SaveButton;
-    QCheckBox* AutosaveCheck;
-    QLabel* SuccLabel;
-
-    // Counter tools.
-    QPushButton* StartOutputFrequency;
-    QLabel* Label8;
-    QLineEdit* freqEdit;
-    QLabel* Label9;
-    QLineEdit* actualFreqEdit;
-    QPushButton* ctrModeLost;
-    QPushButton* ctrModeOnly;
-    QLabel* Label10;
-    QLineEdit* ctrBlockEdit;
-    QLabel* Label11;
-    QLineEdit* ctrEdit;
-    QLabel* Label12;
-    QLineEdit* ctrModeEdit;
-    QLabel* Label13;
-    QLineEdit* ctrLoadEdit;
-
-    // Live monitor.
-    QCheckBox* dioCB;
-    QCheckBox* ltchCB;
-    QCheckBox* debCB;
-    QLabel* dioLabel;
-    QCheckBox* ctrCB;
-    QLabel* ctrLabel;
-
-    // LATCH, DEB and global tick.
-    QLabel* Label14;
-    QLineEdit* latchEdit;
-    QPushButton* latchBtn;
-    QLabel* Label15;
-    QLineEdit* debTickEdit;
-    QLabel* Label16;
-    QLineEdit* debTimeEdit;
-    QPushButton* Button1;
-    QLabel* Label17;
-    QLineEdit* globalTickEdit;
-    QPushButton* Button2;
-
-    // PWM and MAP.
-    QLabel* Label20;
-    QLineEdit* pwmTickEdit;
-    QLabel* Label18;
-    QLabel* Label19;
-    QLabel* Label21;
-    QScrollArea* pwmSB;
-    QPushButton* pwmSetCountButton;
-    QLabel* Label22;
-    QLineEdit* pwmCountEdit;
-    QPushButton* pwmConfigButton;
-    QPlainTextEdit* pwmDebugMemo;
-    QLabel* Label27;
-    QLineEdit* mapTickEdit;
-    QLabel* Label23;
-    QLabel* Label24;
-    QLabel* Label25;
-    QScrollArea* mapSB;
-    QPushButton* mapSetCountButton;
-    QLabel* Label26;
-    QLineEdit* mapCountEdit;
-    QPushButton* mapConfigButton;
-    QPlainTextEdit* mapDebugMemo;
-
-    // EEPROM tools.
-    QLabel* Label1;
-    QLineEdit* addrEdit;
-    QPushButton* readBtn;
-    QLabel* Label2;
-    QLineEdit* dataEdit;
-    QPushButton* writeBtn;
-
-    // Pages.
-    QWidget* DEFtabsheet;
-    QGroupBox* iostructGB;
-    QLabel* iostructDIOConLabel;
-    QLabel* iostructDIOBytesLabel;
-    QLabel* Label28;
-    QLabel* Label29;
-    QLabel* Label30;
-    QScrollArea* adcSB;
-    QScrollArea* _8254SB;
-    QScrollArea* dacSB;
-    QPushButton* defButton;
-    QLineEdit* def_DACSetEdit;
-    QWidget* wdgtabsheet;
-    QGroupBox* WDG_GB;
-    QLabel* WDGiostructdioconLabel;
-    QLabel* WDGiostructdiobytesLabel;
-    QLabel* Label31;
-    QLineEdit* wdgSecondsEdit;
-    QPushButton* wdgButton;
-    QLineEdit* wdg_DACSetEdit;
-    QLabel* Label33;
-    QLabel* Label34;
-    QLabel* Label35;
-    QScrollArea* WDGadcSB;
-    QScrollArea* WDG_8254SB;
-    QScrollArea* WDGdacSB;
-    QWidget* TabSheet1;
-    QPlainTextEdit* ListData;
-    QPushButton* ListClear;
-
-    // Run-time fields.
-    std::uint32_t DIOByteCount = 0;
-    std::uint32_t CounterBlockCount = 0;
-    std::array<std::uint8_t, 13> PNPStruct{};
-    std::int32_t PNPValid = 0;
-    std::vector<BitRow> MapRows, PwmRows;
-    std::vector<CtrBlockRow> DefCtrRows;
-    std::vector<QLineEdit*> DefAdcEdits, DefDioConEdits, DefDioEdits, DefDacEdits;
-    std::vector<CtrBlockRow> WdgCtrRows;
-    std::vector<QLineEdit*> WdgAdcEdits, WdgDioConEdits, WdgDioEdits, WdgDacEdits;
 
 protected:
     bool event(QEvent* event) override;
@@ -297,14 +106,19 @@ protected:
 private:
     void createControls();
     void createTimers();
-    void wireEvents();
-    void LoadSettings();
+
+    // What the tool panels reach of the window.
+    device::DeviceLibrary& library() override { return library_; }
+    tools::DebugLog& debugLog() override { return *debugLog_; }
+    tools::RuntimeFields& fields() override { return *this; }
+    void showError(const QString& text) override;
+    void useEditKeyPress(QLineEdit* edit) override;
 
     device::DeviceLibrary& library_;
     SettingsLocation settings_;
     MessageBoxes& boxes_;
-    Anchors* anchors_;
     HintRouter* hintRouter_;
+    std::unique_ptr<tools::DebugLog> debugLog_;
     bool centred_ = false;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "SettingsLocation.h"
+#include "tools/SettingsLocation.h"
 
 namespace device {
 class DeviceLibrary;
 }
 
 namespace shell {
+
+using tools::SettingsLocation;
 
 // The program: one copy per machine, the main window on the given library, its event loop.
 // Returns the exit code.

@@ -15,24 +15,25 @@ namespace {
 // Inputs pulled high, a few tied low: something to look at before anything is wired.
 constexpr std::uint8_t kDioPattern[] = {0xFF, 0xA5, 0x0F, 0x00};
 
-// The walking bit moves on after this many DIO reads, slow enough to follow by eye.
-constexpr std::uint32_t kReadsPerStep = 64;
+} // namespace
 
-std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to) {
+std::uint32_t FirmwareModel::deliver(std::span<const std::uint8_t> from,
+                                     std::span<std::uint8_t> to) {
     const std::size_t count = std::min(from.size(), to.size());
     std::copy_n(from.begin(), count, to.begin());
     return static_cast<std::uint32_t>(count);
 }
-
-} // namespace
 
 BoardDescription FirmwareModel::DefaultDescription() {
     return BoardDescription{0x8032, "USB-DIO-32", 4, 1};
 }
 
 FirmwareModel::FirmwareModel(BoardDescription description)
-    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF),
-      dioInputs_(description_.dioByteCount) {
+    : FirmwareModel(description, DefaultDescriptor(description)) {}
+
+FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor)
+    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF), pnp_(descriptor),
+      defImage_(FactoryDefImage(descriptor)), dioInputs_(description_.dioByteCount) {
     // The boot area keeps the product id, low byte first.
     eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
     eeprom_[vendor::ProductWordAddress + 1] =
@@ -40,6 +41,11 @@ FirmwareModel::FirmwareModel(BoardDescription description)
     for (std::size_t n = 0; n < dioInputs_.size(); ++n) {
         dioInputs_[n] = kDioPattern[n % std::size(kDioPattern)];
     }
+}
+
+std::vector<std::uint8_t> FirmwareModel::defImage() const {
+    std::lock_guard lock(mutex_);
+    return defImage_;
 }
 
 FirmwareModel::Identity FirmwareModel::identity() const {
@@ -97,7 +103,15 @@ const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {
         {vendor::EepromRequest, &FirmwareModel::readEeprom, &FirmwareModel::writeEeprom},
         {vendor::IdentityRequest, &FirmwareModel::readFirmwareInfo, nullptr},
         {vendor::DioRequest, &FirmwareModel::readDio, nullptr},
+        {vendor::LatchedInputsRequest, &FirmwareModel::readLatched, nullptr},
+        {vendor::DebouncedInputsRequest, &FirmwareModel::readDebounced, nullptr},
         {vendor::PnpRequest, &FirmwareModel::readPnp, nullptr},
+        {vendor::DefRequest, &FirmwareModel::readDefRecord, &FirmwareModel::writeDef},
+        {vendor::CounterReadAllRequest, &FirmwareModel::readCounters, nullptr},
+        {vendor::CounterModeLoadRequest, nullptr, &FirmwareModel::counterModeLoad},
+        {vendor::CounterModeRequest, nullptr, &FirmwareModel::counterMode},
+        {vendor::CounterOutputFrequencyRequest, &FirmwareModel::readOutputFrequency,
+         &FirmwareModel::writeOutputFrequency},
     };
     const auto found = std::find_if(std::begin(handlers), std::end(handlers),
                                     [request](const Handler& h) { return h.request == request; });
@@ -153,44 +167,6 @@ ResultCode FirmwareModel::readFirmwareInfo(const ControlSetup& setup, std::span<
     }
     received = deliver(
         std::span<const std::uint8_t>(identity_).subspan(setup.value - FirmwareInfoAddress), data);
-    return result::Success;
-}
-
-ResultCode FirmwareModel::readPnp(const ControlSetup&, std::span<std::uint8_t> data,
-                                  std::uint32_t& received) {
-    const auto byte = [](std::uint32_t count) {
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(count, 0xFF));
-    };
-    const std::uint32_t dioBytes = description_.dioByteCount;
-    const std::uint8_t highestBit = byte(dioBytes == 0 ? 0 : dioBytes * 8 - 1);
-    // Length first, then revision 1.02, no adc, one DIO control byte per eight DIO bytes, no
-    // dac, DEB and LATCH supported, four PWM channels and eight MAP operations.
-    const std::uint8_t descriptor[] = {13,
-                                       0x02,
-                                       0x01,
-                                       0,
-                                       byte((dioBytes + 7) / 8),
-                                       byte(dioBytes),
-                                       byte(description_.counterBlockCount),
-                                       0,
-                                       0xFF,
-                                       0xFF,
-                                       4,
-                                       8,
-                                       highestBit,
-                                       highestBit};
-    received = deliver(descriptor, data);
-    return result::Success;
-}
-
-ResultCode FirmwareModel::readDio(const ControlSetup&, std::span<std::uint8_t> data,
-                                  std::uint32_t& received) {
-    std::vector<std::uint8_t> inputs = dioInputs_;
-    if (dioWalking_ && !inputs.empty()) {
-        inputs.back() ^= static_cast<std::uint8_t>(1u << (dioReads_ / kReadsPerStep % 8));
-    }
-    ++dioReads_;
-    received = deliver(inputs, data);
     return result::Success;
 }
 

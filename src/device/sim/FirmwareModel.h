@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/PnpDescriptor.h"
 #include "device/UsbTransport.h"
 
 #include <array>
@@ -25,9 +26,25 @@ public:
     static BoardDescription DefaultDescription();
 
     explicit FirmwareModel(BoardDescription description = DefaultDescription());
+    // A board with a descriptor of its own; its DIO bytes and counter blocks are the
+    // description's.
+    FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor);
+
+    // The descriptor the default board reports for a description: a few PWM channels and MAP
+    // operations, DEB and LATCH supported.
+    static config::PnpDescriptor DefaultDescriptor(const BoardDescription& description);
+    // The DEF image the board starts with and restores as its factory defaults.
+    static std::vector<std::uint8_t> FactoryDefImage(const config::PnpDescriptor& descriptor);
 
     // Fixed for the board's life, so it needs no lock.
     const BoardDescription& description() const { return description_; }
+
+    config::PnpDescriptor pnpDescriptor() const { return pnp_; }
+    std::vector<std::uint8_t> defImage() const;
+    // The DEF record as the board reports it and stores it in EEPROM: the length byte (the
+    // number of bytes that follow), the revision byte, then the DEF image.
+    std::vector<std::uint8_t> defRecord() const;
+    static constexpr std::uint8_t DefRecordRevision = 0x01;
 
     Identity identity() const;
     void setIdentity(Identity bytes);
@@ -63,22 +80,56 @@ private:
         OutHandler out;
     };
     static const Handler* findHandler(std::uint8_t request);
+    // Copies a reply into data, as much as fits; returns the bytes delivered.
+    std::vector<std::uint8_t> defRecordLocked() const;
+    static std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
 
-    // Called with mutex_ held.
+    // Called with mutex_ held. Each group lives in a file of its own.
+    // EEPROM and identity (FirmwareModel.cpp).
     ResultCode readEeprom(const ControlSetup& setup, std::span<std::uint8_t> data,
                           std::uint32_t& received);
     ResultCode writeEeprom(const ControlSetup& setup, std::span<const std::uint8_t> data);
     ResultCode readFirmwareInfo(const ControlSetup& setup, std::span<std::uint8_t> data,
                                 std::uint32_t& received);
-    ResultCode readDio(const ControlSetup& setup, std::span<std::uint8_t> data,
-                       std::uint32_t& received);
+
+    // The PNP descriptor, the DEF record and its DEF and WDG images (FirmwareDefRecord.cpp).
     ResultCode readPnp(const ControlSetup& setup, std::span<std::uint8_t> data,
                        std::uint32_t& received);
+    ResultCode readDefRecord(const ControlSetup& setup, std::span<std::uint8_t> data,
+                             std::uint32_t& received);
+    // Every write of the DEF request: the images, the feature commands, the EEPROM commands.
+    ResultCode writeDef(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    ResultCode loadDefImage(std::span<const std::uint8_t> data);
+    ResultCode loadWdgImage(std::span<const std::uint8_t> data);
+
+    // The feature commands and the two EEPROM commands (FirmwareFeatureCommands.cpp).
+    ResultCode featureCommand(const ControlSetup& setup, std::span<const std::uint8_t> data);
+
+    // Digital I/O: raw, latched and debounced (FirmwareDio.cpp).
+    ResultCode readDio(const ControlSetup& setup, std::span<std::uint8_t> data,
+                       std::uint32_t& received);
+    ResultCode readLatched(const ControlSetup& setup, std::span<std::uint8_t> data,
+                           std::uint32_t& received);
+    ResultCode readDebounced(const ControlSetup& setup, std::span<std::uint8_t> data,
+                             std::uint32_t& received);
+
+    // The 8254 counters (FirmwareCounters.cpp).
+    ResultCode readCounters(const ControlSetup& setup, std::span<std::uint8_t> data,
+                            std::uint32_t& received);
+    ResultCode counterModeLoad(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    ResultCode counterMode(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    ResultCode readOutputFrequency(const ControlSetup& setup, std::span<std::uint8_t> data,
+                                   std::uint32_t& received);
+    ResultCode writeOutputFrequency(const ControlSetup& setup, std::span<const std::uint8_t> data);
 
     const BoardDescription description_;
     mutable std::mutex mutex_;
     Identity identity_ = TrevalonIdentity;
     std::vector<std::uint8_t> eeprom_;
+    // The board's own descriptor, and its DEF image in RAM (the record without its length
+    // and revision bytes), laid out from that descriptor.
+    const config::PnpDescriptor pnp_;
+    std::vector<std::uint8_t> defImage_;
     std::vector<std::uint8_t> dioInputs_;
     bool dioWalking_ = true;
     std::uint32_t dioReads_ = 0;

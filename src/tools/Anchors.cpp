@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace shell {
+namespace tools {
 
 void Anchors::anchor(QWidget* control, unsigned edges) {
     QWidget* container = control->parentWidget();
@@ -63,4 +63,4 @@ bool Anchors::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace shell
+} // namespace tools

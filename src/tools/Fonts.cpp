@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace shell {
+namespace tools {
 
 namespace {
 void registerSubstitutes() {
@@ -35,4 +35,4 @@ QFont consoleFont(int pixels, bool bold) {
     return font;
 }
 
-} // namespace shell
+} // namespace tools

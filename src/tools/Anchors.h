@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace shell {
+namespace tools {
 
 // The container edges a control keeps its distance to when the container is resized.
 enum AnchorEdge : unsigned {
@@ -48,4 +48,4 @@ private:
     std::vector<QPointer<QWidget>> containers_;
 };
 
-} // namespace shell
+} // namespace tools

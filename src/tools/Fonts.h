@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace shell {
+namespace tools {
 
 // The window's font: "MS Sans Serif", 11 pixels, or the nearest sans-serif face.
 QFont windowFont();
@@ -11,4 +11,4 @@ QFont windowFont();
 // the typewriter style keeps the fallback fixed-pitch.
 QFont consoleFont(int pixels, bool bold = false);
 
-} // namespace shell
+} // namespace tools

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-namespace shell {
+namespace tools {
 
 QValidator::State UpperCaseValidator::validate(QString& input, int&) const {
     input = input.toUpper();
@@ -32,4 +32,4 @@ bool KeyPressHook::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-} // namespace shell
+} // namespace tools

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace shell {
+namespace tools {
 
 // Letters typed into an upper-case edit are shown and kept in upper case.
 class UpperCaseValidator : public QValidator {
@@ -32,4 +32,4 @@ private:
     bool resending_ = false;
 };
 
-} // namespace shell
+} // namespace tools

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace tools {
 
 // Where the generic tool's saved settings live: machine-wide for the program, a
 // temporary file for tests.
@@ -10,4 +10,4 @@ struct SettingsLocation {
     QString path;
 };
 
-} // namespace shell
+} // namespace tools

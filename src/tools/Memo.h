@@ -5,11 +5,12 @@
 
 class QPlainTextEdit;
 
-namespace shell {
+namespace tools {
 
 // A memo is a list of lines; CR, LF and CR LF each break a text into lines.
 QStringList memoLines(const QPlainTextEdit* memo);
 void setMemoText(QPlainTextEdit* memo, const QString& text);
 void appendMemoLine(QPlainTextEdit* memo, const QString& line);
+void clearMemo(QPlainTextEdit* memo);
 
-} // namespace shell
+} // namespace tools

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "SettingsLocation.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tools {
+
+class Anchors;
+class KeyPressHook;
+class ToolContext;
+
+// The generic vendor request tool: any request by hand, the presets that stage requests in
+// it, and its saved settings.
+class GenericRequestPanel : public QObject {
+    Q_OBJECT
+public:
+    GenericRequestPanel(ToolContext& context, QWidget* client, SettingsLocation settings,
+                        QObject* parent);
+
+    // Gives an edit the upper-casing key handler.
+    void useEditKeyPress(QLineEdit* edit);
+    // The last step of the window's creation.
+    void LoadSettings();
+    // At program end: the autosave.
+    void FormDestroy(QObject* Sender);
+
+public slots:
+    void EditKeyPress(QObject* Sender, QChar& Key);
+    void WriteDataEditChange(QObject* Sender);
+    void WriteButtonClick(QObject* Sender);
+    void ReadButtonClick(QObject* Sender);
+    void SaveButtonClick(QObject* Sender);
+
+    // Request presets.
+    void dioVRClick(QObject* Sender);
+    void DIOConfigVRClick(QObject* Sender);
+    void WatchdogVRClick(QObject* Sender);
+    void WatchdogEEPROMVRClick(QObject* Sender);
+
+public:
+    QGroupBox* GroupBox1;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLineEdit* ReqEdit;
+    QLineEdit* ValueEdit;
+    QLineEdit* IndexEdit;
+    QLineEdit* WriteDataEdit;
+    QLabel* WriteLenLabel;
+    QPushButton* WriteButton;
+    QLineEdit* ReadDataEdit;
+    QLineEdit* ReadLenEdit;
+    QPushButton* ReadButton;
+    QPushButton* SaveButton;
+    QCheckBox* AutosaveCheck;
+
+    QPushButton* dioVR;
+    QPushButton* DIOConfigVR;
+    QPushButton* WatchdogVR;
+    QPushButton* WatchdogEEPROMVR;
+
+private:
+    void createControls(QWidget* client);
+    void wireEvents();
+
+    ToolContext& context_;
+    SettingsLocation settings_;
+    Anchors* anchors_;
+    KeyPressHook* keyHook_;
+};
+
+} // namespace tools
