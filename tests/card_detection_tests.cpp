@@ -175,6 +175,33 @@ TEST_F(CardDetectionTest, FailureMakesTheLibraryLookAfreshOnTheNextDetection) {
     EXPECT_FALSE(detect().failed);
 }
 
+TEST_F(CardDetectionTest, UnpluggedBoardIsGoneForTheVeryNextDetection) {
+    auto board = bus.plug(MakeBoard(3, 2));
+    ASSERT_FALSE(detect().failed);
+
+    // No other call in between: the detection alone must notice the board has gone.
+    bus.unplug(board);
+    EXPECT_EQ(library.GetDevices(), 0u);
+    const DetectionOutcome outcome = detect();
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.clearMemo);
+    EXPECT_EQ(outcome.lines, (std::vector<std::string>{"Error: 1167 on trying to use diOnly",
+                                                       "GetDevices returned 00000000"}));
+    EXPECT_EQ(outcome.tag, 1);
+}
+
+TEST_F(CardDetectionTest, SecondBoardPluggedAfterASuccessfulDetectionFailsTheNext) {
+    bus.plug(MakeBoard(3, 2));
+    ASSERT_FALSE(detect().failed);
+
+    bus.plug(MakeBoard(1, 0));
+    const DetectionOutcome outcome = detect();
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.lines, (std::vector<std::string>{"Error: " + std::to_string(result::Busy) +
+                                                           " on trying to use diOnly",
+                                                       "GetDevices returned 00000003"}));
+}
+
 TEST(CardDetectionReportTest, FailedOrShortReadsShowAsZeroBytes) {
     const struct {
         const char* situation;

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DecimalRow{"Zero", "0", 0}, DecimalRow{"Plain", "42", 42},
                     DecimalRow{"PlusSign", "+42", 42}, DecimalRow{"MinusSign", "-42", -42},
                     DecimalRow{"MinusZero", "-0", 0}, DecimalRow{"LeadingBlanks", "   7", 7},
-                    DecimalRow{"LeadingTab", "\t7", 7}, DecimalRow{"BlanksThenSign", " \t -5", -5},
+                    DecimalRow{"BlanksThenSign", "  -5", -5},
                     DecimalRow{"LeadingZeros", "0000000000123", 123},
                     DecimalRow{"Int32Max", "2147483647", kMax},
                     DecimalRow{"Int32Min", "-2147483648", kMin},
@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DecimalFieldInvalid,
     testing::Values(
         BadTextRow{"Empty", ""}, BadTextRow{"BlanksOnly", "   "}, BadTextRow{"TabOnly", "\t"},
+        BadTextRow{"LeadingTab", "\t5"}, BadTextRow{"TabAmongBlanks", " \t -5"},
         BadTextRow{"AboveInt32Max", "2147483648"}, BadTextRow{"BelowInt32Min", "-2147483649"},
         BadTextRow{"FarTooLong", "99999999999999999999"}, BadTextRow{"SignOnly", "-"},
         BadTextRow{"PlusOnly", "+"}, BadTextRow{"DoubleSign", "--5"},

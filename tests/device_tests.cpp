@@ -40,6 +40,8 @@ public:
         return inner_.enumerate();
     }
 
+    std::uint64_t busChanges() override { return inner_.busChanges(); }
+
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override {
         transfers.push_back({true, board, setup, data.size(), {}});
@@ -93,6 +95,7 @@ TEST(SystemErrorTextTest, EveryKnownCodeHasItsOwnSentence) {
                                 result::InsufficientBuffer,
                                 result::Timeout,
                                 result::MoreData,
+                                result::OperationAborted,
                                 result::IoDeviceError,
                                 result::DeviceNotConnected,
                                 result::NotFound,
@@ -133,19 +136,47 @@ TEST(GetDevicesTest, SetsOneBitPerBoardUpToThirtyTwo) {
     }
 }
 
-TEST_F(LibraryTest, EnumerationIsKeptUntilClearDevices) {
+TEST_F(LibraryTest, EnumerationIsKeptUntilTheBusChangesOrClearDevices) {
     EXPECT_EQ(library.GetDevices(), 0u);
-    bus.plug();
     EXPECT_EQ(library.GetDevices(), 0u);
-    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
-              result::DeviceNotConnected);
-    EXPECT_EQ(transport.enumerations, 1);
+    EXPECT_EQ(transport.enumerations, 1) << "an unchanged bus is not enumerated again";
 
-    EXPECT_EQ(library.ClearDevices(), result::Success);
+    auto first = bus.plug();
     EXPECT_EQ(library.GetDevices(), 1u);
     EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
               result::Success);
     EXPECT_EQ(transport.enumerations, 2);
+
+    EXPECT_EQ(library.ClearDevices(), result::Success);
+    EXPECT_EQ(library.GetDevices(), 1u);
+    EXPECT_EQ(transport.enumerations, 3);
+
+    bus.unplug(first);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::DeviceNotConnected);
+    EXPECT_EQ(library.GetDevices(), 0u);
+    EXPECT_EQ(transport.enumerations, 4);
+}
+
+TEST_F(LibraryTest, SecondBoardPluggedWhileOneIsKnownMakesTheOneBoardAmbiguous) {
+    bus.plug(MakeBoard(0x1111, "FIRST", 1, 0));
+    ASSERT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::Success);
+
+    auto second = bus.plug(MakeBoard(0x2222, "SECOND", 2, 0));
+    std::uint32_t productId = 0;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, &productId, nullptr, {}, nullptr, nullptr),
+              result::Busy);
+    std::array<std::uint8_t, 1> data{};
+    std::uint32_t length = 1;
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::Busy)
+        << "diOnly must not keep reaching the first board";
+    EXPECT_EQ(library.GetDevices(), 0x3u);
+
+    bus.unplug(second);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, &productId, nullptr, {}, nullptr, nullptr),
+              result::Success);
+    EXPECT_EQ(productId, 0x1111u);
 }
 
 TEST_F(LibraryTest, QueryDeviceInfoFillsEveryOutputOfTheOneBoard) {
@@ -491,6 +522,7 @@ public:
     std::vector<BoardDescription> enumerate() override {
         return {BoardDescription{0x1234, "BIG", 0xFFFFFFFFu, 0xFFFFFFFFu}};
     }
+    std::uint64_t busChanges() override { return 0; }
     ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t> data,
                          std::uint32_t& received) override {
         std::fill(data.begin(), data.end(), std::uint8_t{0xAB});
@@ -526,4 +558,57 @@ TEST(LibraryOverBadBoard, CountsFromTheBoardNeverReachPastTheCallersBuffers) {
     EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, &nameLength, name, nullptr, nullptr),
               result::Success);
     EXPECT_EQ(nameLength, 2u);
+}
+
+TEST_F(LibraryTest, PnpDescriptorCarriesTheBoardsDioBytesAndCounterBlocks) {
+    bus.plug(MakeBoard(1, "PNP", 6, 2));
+    vendor::TableBuffer table{};
+    const vendor::TableRead read =
+        vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, table);
+    ASSERT_EQ(read.code, result::Success);
+    EXPECT_EQ(read.tableLength, 13u);
+    EXPECT_EQ(read.received, 14u);
+    EXPECT_EQ(table[5], 6) << "DIOBytes";
+    EXPECT_EQ(table[6], 2) << "CTRBlocks";
+}
+
+namespace {
+
+// A bus with one board that is there but cannot be opened, as without the access rights.
+class LockedBoardTransport final : public UsbTransport {
+public:
+    std::vector<BoardDescription> enumerate() override {
+        BoardDescription board{0x0ABC, "", 0, 0};
+        board.openResult = result::AccessDenied;
+        return {board};
+    }
+    std::uint64_t busChanges() override { return 0; }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t>,
+                         std::uint32_t& received) override {
+        received = 0;
+        ++transfers;
+        return result::AccessDenied;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        ++transfers;
+        return result::AccessDenied;
+    }
+    int transfers = 0;
+};
+
+} // namespace
+
+TEST(LibraryOverLockedBoard, BoardThatCannotBeOpenedIsCountedButDoesNotAnswer) {
+    LockedBoardTransport transport;
+    TransportDeviceLibrary library(transport);
+    EXPECT_EQ(library.GetDevices(), 1u);
+    std::uint32_t productId = 0;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, &productId, nullptr, {}, nullptr, nullptr),
+              result::AccessDenied);
+    EXPECT_EQ(productId, 0u);
+    std::array<std::uint8_t, 1> data{};
+    std::uint32_t length = 1;
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::AccessDenied);
+    EXPECT_EQ(transport.transfers, 0) << "refused before reaching the bus";
 }

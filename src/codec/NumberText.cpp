@@ -41,7 +41,8 @@ std::optional<std::uint32_t> ParseHexDigits(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseDecimalField(std::string_view text) {
-    std::size_t pos = text.find_first_not_of(" \t");
+    // Blanks only: a tab or any other control character is not skipped.
+    std::size_t pos = text.find_first_not_of(' ');
     if (pos == std::string_view::npos)
         return std::nullopt;
     text.remove_prefix(pos);

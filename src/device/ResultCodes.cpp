@@ -23,6 +23,7 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
     {result::InsufficientBuffer, "The buffer is too small for the data."},
     {result::Busy, "The device is busy, or more than one device answers."},
     {result::MoreData, "More data is available than was asked for."},
+    {result::OperationAborted, "The request was aborted before the device answered."},
     {result::IoDeviceError, "The request could not be completed because of a device I/O error."},
     {result::DeviceNotConnected, "The device is not connected."},
     {result::NotFound, "The requested item was not found."},
@@ -31,16 +32,23 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
 
 #ifdef _WIN32
 // The system's own message, in the language it picks; insert markers stay as they are.
+// Asked for in UTF-16, the one encoding every language's table has, and turned into UTF-8.
 bool systemMessage(ResultCode code, std::string& text) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     if (length == 0 || !buffer)
         return false;
-    text.assign(buffer, length);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0,
+                                          nullptr, nullptr);
+    if (bytes > 0) {
+        text.resize(static_cast<std::size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), bytes,
+                            nullptr, nullptr);
+    }
     LocalFree(buffer);
-    return true;
+    return bytes > 0;
 }
 #endif
 

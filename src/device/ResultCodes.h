@@ -11,12 +11,13 @@ namespace result {
 inline constexpr ResultCode Success = 0;
 inline constexpr ResultCode InvalidFunction = 1;
 inline constexpr ResultCode NotEnoughMemory = 8;
-inline constexpr ResultCode GeneralFailure = 31;      // the board did not respond as expected
+inline constexpr ResultCode GeneralFailure = 31; // the board did not respond as expected
 inline constexpr ResultCode NotSupported = 50;
 inline constexpr ResultCode InvalidParameter = 87;
 inline constexpr ResultCode InsufficientBuffer = 122;
 inline constexpr ResultCode Timeout = 121;
 inline constexpr ResultCode MoreData = 234;
+inline constexpr ResultCode OperationAborted = 995;
 inline constexpr ResultCode IoDeviceError = 1117;
 inline constexpr ResultCode DeviceNotConnected = 1167;
 inline constexpr ResultCode NotFound = 1168;
@@ -25,7 +26,8 @@ inline constexpr ResultCode Busy = 170;
 inline constexpr ResultCode DeviceInUse = 2404;
 } // namespace result
 
-// The text for a system error code; codes without an entry get a defined text naming the code.
+// The text for a system error code, in UTF-8; codes without an entry get a defined text naming
+// the code.
 std::string SystemErrorText(ResultCode code);
 
 } // namespace device

@@ -22,10 +22,17 @@ constexpr double kMaxMillihertz = 1e18;
 TransportDeviceLibrary::TransportDeviceLibrary(UsbTransport& transport) : transport_(transport) {}
 
 const std::vector<BoardDescription>& TransportDeviceLibrary::boards() {
-    if (!boards_) {
+    // Read before enumerating: a plug during the enumeration then shows on the next call.
+    const std::uint64_t changes = transport_.busChanges();
+    if (!boards_ || changes != enumeratedAtChange_) {
         boards_ = transport_.enumerate();
+        enumeratedAtChange_ = changes;
     }
     return *boards_;
+}
+
+const BoardDescription& TransportDeviceLibrary::knownBoard(std::size_t board) const {
+    return (*boards_)[board];
 }
 
 ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& board) {
@@ -39,13 +46,13 @@ ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& boar
             return result::Busy;
         }
         board = 0;
-        return result::Success;
-    }
-    if (device >= found.size()) {
+    } else if (device < found.size()) {
+        board = device;
+    } else {
         return result::DeviceNotConnected;
     }
-    board = device;
-    return result::Success;
+    // A board that is there but cannot be opened does not answer.
+    return found[board].openResult;
 }
 
 ResultCode TransportDeviceLibrary::controlIn(std::size_t board, const ControlSetup& setup,
@@ -84,7 +91,7 @@ ResultCode TransportDeviceLibrary::QueryDeviceInfo(DeviceIndex device, std::uint
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
     }
-    const BoardDescription& info = boards()[board];
+    const BoardDescription& info = knownBoard(board);
     if (productId) {
         *productId = info.productId;
     }
@@ -149,7 +156,7 @@ ResultCode TransportDeviceLibrary::DIO_ReadAll(DeviceIndex device, std::span<std
         return code;
     }
     const std::size_t count = std::min(
-        {static_cast<std::size_t>(boards()[board].dioByteCount), data.size(), kMaxTransfer});
+        {static_cast<std::size_t>(knownBoard(board).dioByteCount), data.size(), kMaxTransfer});
     if (count == 0) {
         return result::Success;
     }
@@ -170,7 +177,7 @@ ResultCode TransportDeviceLibrary::CTR_8254ReadAll(DeviceIndex device,
         return code;
     }
     const std::size_t counts = std::min(
-        {static_cast<std::size_t>(boards()[board].counterBlockCount) * vendor::CountersPerBlock,
+        {static_cast<std::size_t>(knownBoard(board).counterBlockCount) * vendor::CountersPerBlock,
          readings.size(), kMaxTransfer / 2});
     if (counts == 0) {
         return result::Success;
@@ -205,7 +212,7 @@ ResultCode TransportDeviceLibrary::CTR_StartOutputFreq(DeviceIndex device, std::
     }
     const double millihertz = hz * 1000.0;
     // Written so that NaN fails as well.
-    if (!validBlock(boards()[board], blockIndex) || !(millihertz >= 0.0) ||
+    if (!validBlock(knownBoard(board), blockIndex) || !(millihertz >= 0.0) ||
         millihertz > kMaxMillihertz) {
         return result::InvalidParameter;
     }
@@ -244,7 +251,7 @@ ResultCode TransportDeviceLibrary::counterCommand(DeviceIndex device, std::uint8
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
     }
-    if (!validBlock(boards()[board], blockIndex) || counterIndex >= vendor::CountersPerBlock) {
+    if (!validBlock(knownBoard(board), blockIndex) || counterIndex >= vendor::CountersPerBlock) {
         return result::InvalidParameter;
     }
     return controlOut(board,

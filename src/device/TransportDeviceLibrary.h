@@ -35,9 +35,13 @@ public:
                             std::uint32_t counterIndex, std::uint8_t controlWord) override;
 
 private:
+    // The boards found; enumerated afresh when forgotten or when the bus has changed since.
     const std::vector<BoardDescription>& boards();
     // The board a device index names, or the result code that explains why there is none.
     ResultCode resolve(DeviceIndex device, std::size_t& board);
+    // The board resolve() found, without looking at the bus again: a plug in between must
+    // not move the list under the call.
+    const BoardDescription& knownBoard(std::size_t board) const;
     // Transfers through the transport; a board found gone makes the boards be looked for again.
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received);
@@ -51,6 +55,8 @@ private:
 
     UsbTransport& transport_;
     std::optional<std::vector<BoardDescription>> boards_;
+    // The transport's bus change count when boards_ was enumerated.
+    std::uint64_t enumeratedAtChange_ = 0;
 };
 
 } // namespace device

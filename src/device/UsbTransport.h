@@ -15,6 +15,8 @@ struct BoardDescription {
     std::string name;
     std::uint32_t dioByteCount = 0;
     std::uint32_t counterBlockCount = 0;
+    // Success, or why the board is on the bus but cannot be used (for example access denied).
+    ResultCode openResult = 0;
 };
 
 // The vendor-type setup packet of a control transfer; the length is the span's size.
@@ -24,13 +26,18 @@ struct ControlSetup {
     std::uint16_t index = 0;
 };
 
-// What the library logic needs of a bus: find the boards, and move control transfers.
-// Boards are addressed by their place in the last enumeration.
+// What the library logic needs of a bus: find the boards, notice them come and go, and move
+// control transfers. Boards are addressed by their place in the last enumeration.
 class UsbTransport {
 public:
     virtual ~UsbTransport() = default;
 
     virtual std::vector<BoardDescription> enumerate() = 0;
+
+    // Counts every arrival and removal of a board the transport has noticed so far. The
+    // library enumerates again whenever the count has moved since its last enumeration.
+    // Safe to call while another thread reports a plug.
+    virtual std::uint64_t busChanges() = 0;
 
     // received: the bytes the board delivered into data, never more than data.size().
     virtual ResultCode controlIn(std::size_t board, const ControlSetup& setup,

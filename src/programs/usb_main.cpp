@@ -4,8 +4,30 @@
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID.
+#ifdef TREVALON_USB_VENDOR_ID
+constexpr std::optional<std::uint16_t> kVendorId = TREVALON_USB_VENDOR_ID;
+#else
+constexpr std::optional<std::uint16_t> kVendorId;
+#endif
+
+} // namespace
+
 int main(int, char** argv) {
-    device::usb::UsbBus bus;
+    if (!kVendorId) {
+        std::fprintf(stderr, "trevalon-etest: built without a USB vendor id "
+                             "(TREVALON_USB_VENDOR_ID), so it finds no board.\n");
+    }
+    device::usb::UsbBus bus(kVendorId);
+    if (bus.startResult() != 0) {
+        std::fprintf(stderr, "trevalon-etest: libusb did not start (code %u); no board is found.\n",
+                     static_cast<unsigned>(bus.startResult()));
+    }
     device::TransportDeviceLibrary library(bus);
     return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation());
 }

@@ -76,8 +76,27 @@ std::vector<std::uint8_t> FirmwareModel::defRecordLocked() const {
 }
 
 // The descriptor and the DEF record are not modelled yet: their requests stall.
-ResultCode FirmwareModel::readPnp(const ControlSetup&, std::span<std::uint8_t>, std::uint32_t&) {
-    return result::GeneralFailure;
+ResultCode FirmwareModel::readPnp(const ControlSetup&, std::span<std::uint8_t> data,
+                                  std::uint32_t& received) {
+    // Length first, then the thirteen fields in their order.
+    const std::uint8_t reply[] = {13,
+                                  pnp_.RevMinor,
+                                  pnp_.RevMajor,
+                                  pnp_.ADCBytes,
+                                  pnp_.DIOConBytes,
+                                  pnp_.DIOBytes,
+                                  pnp_.CTRBlocks,
+                                  pnp_.DACWords,
+                                  pnp_.DEBSupport,
+                                  pnp_.LATCHSupport,
+                                  pnp_.PWMMaxChannels,
+                                  pnp_.MAPMaxOps,
+                                  pnp_.MAPMaxSrcIdx,
+                                  pnp_.MAPMaxDstIdx};
+    const std::size_t count = std::min(data.size(), std::size(reply));
+    std::copy_n(reply, count, data.begin());
+    received = static_cast<std::uint32_t>(count);
+    return result::Success;
 }
 
 ResultCode FirmwareModel::readDefRecord(const ControlSetup&, std::span<std::uint8_t>,

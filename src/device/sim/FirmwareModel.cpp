@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 namespace device::sim {
@@ -76,6 +77,29 @@ void FirmwareModel::setDioInputs(std::span<const std::uint8_t> bytes) {
     std::fill(dioInputs_.begin(), dioInputs_.end(), std::uint8_t{0});
     std::copy_n(bytes.begin(), std::min(bytes.size(), dioInputs_.size()), dioInputs_.begin());
     dioWalking_ = false;
+}
+
+ResultCode FirmwareModel::stringDescriptor(std::uint8_t index, std::span<std::uint8_t> data,
+                                           std::uint32_t& received) const {
+    received = 0;
+    constexpr std::uint8_t kStringType = 3;
+    constexpr std::uint16_t kUsEnglish = 0x0409;
+    std::vector<std::uint8_t> descriptor{0, kStringType};
+    if (index == 0) {
+        descriptor.push_back(static_cast<std::uint8_t>(kUsEnglish));
+        descriptor.push_back(static_cast<std::uint8_t>(kUsEnglish >> 8));
+    } else if (index == ProductStringIndex) {
+        // UTF-16LE of the name's bytes; a descriptor's length byte allows 126 characters.
+        for (const char c : std::string_view(description_.name).substr(0, 126)) {
+            descriptor.push_back(static_cast<std::uint8_t>(c));
+            descriptor.push_back(0);
+        }
+    } else {
+        return result::GeneralFailure;
+    }
+    descriptor[0] = static_cast<std::uint8_t>(descriptor.size());
+    received = deliver(descriptor, data);
+    return result::Success;
 }
 
 const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {

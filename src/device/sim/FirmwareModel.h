@@ -57,6 +57,12 @@ public:
     // stops the slowly walking input bit the board starts with.
     void setDioInputs(std::span<const std::uint8_t> bytes);
 
+    // The string descriptors a host asks of the board itself with the standard GET_DESCRIPTOR
+    // request: index 0 lists the one language, ProductStringIndex holds the board's name.
+    static constexpr std::uint8_t ProductStringIndex = 2;
+    ResultCode stringDescriptor(std::uint8_t index, std::span<std::uint8_t> data,
+                                std::uint32_t& received) const;
+
     // received: the bytes delivered into data, at most data.size().
     ResultCode controlIn(const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received);

@@ -12,12 +12,15 @@ std::shared_ptr<FirmwareModel> SimulatedBus::plug(std::shared_ptr<FirmwareModel>
     }
     std::lock_guard lock(mutex_);
     plugged_.push_back(board);
+    ++changes_;
     return board;
 }
 
 void SimulatedBus::unplug(const std::shared_ptr<FirmwareModel>& board) {
     std::lock_guard lock(mutex_);
-    std::erase(plugged_, board);
+    if (std::erase(plugged_, board) != 0) {
+        ++changes_;
+    }
 }
 
 void SimulatedBus::failRequest(std::uint8_t request, ResultCode code) {
@@ -45,6 +48,10 @@ std::vector<BoardDescription> SimulatedBus::enumerate() {
         found.push_back(board->description());
     }
     return found;
+}
+
+std::uint64_t SimulatedBus::busChanges() {
+    return changes_.load();
 }
 
 std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint8_t request,

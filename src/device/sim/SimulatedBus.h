@@ -3,6 +3,7 @@
 #include "device/UsbTransport.h"
 #include "device/sim/FirmwareModel.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +15,8 @@ namespace device::sim {
 // tests inject on the way between the library and the boards.
 class SimulatedBus final : public UsbTransport {
 public:
-    // Plugs a board (a default one when none is given) and returns it.
+    // Plugs a board (a default one when none is given) and returns it. Both count as a bus
+    // change, as the arrival and removal notices of a real bus do.
     std::shared_ptr<FirmwareModel> plug(std::shared_ptr<FirmwareModel> board = nullptr);
     void unplug(const std::shared_ptr<FirmwareModel>& board);
 
@@ -25,6 +27,7 @@ public:
     void clearFaults();
 
     std::vector<BoardDescription> enumerate() override;
+    std::uint64_t busChanges() override;
     // A board unplugged since the last enumeration answers DeviceNotConnected.
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;
@@ -42,6 +45,7 @@ private:
     std::vector<std::shared_ptr<FirmwareModel>> enumerated_;
     std::map<std::uint8_t, ResultCode> failures_;
     std::map<std::uint8_t, std::uint32_t> caps_;
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 // The bus the program runs on without hardware: one default board.

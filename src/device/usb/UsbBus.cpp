@@ -1,21 +1,296 @@
 #include "UsbBus.h"
 
 #include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
 
 namespace device::usb {
 
+namespace {
+
+// bmRequestType of a vendor request to the device: board to host, and host to board.
+constexpr std::uint8_t kVendorIn = 0xC0;
+constexpr std::uint8_t kVendorOut = 0x40;
+
+// Places of the PNP descriptor's counts, the length byte being byte 0.
+constexpr std::size_t kPnpDioBytes = 5;
+constexpr std::size_t kPnpCounterBlocks = 6;
+
+// Without hotplug notification the bus is looked at no more often than this.
+constexpr std::chrono::milliseconds kFallbackLookInterval{200};
+
+// Length, then the whole descriptor; a board that does not answer keeps counts of 0.
+void ReadPnpCounts(libusb_device_handle* handle, BoardDescription& board) {
+    vendor::TableBuffer table{};
+    const auto read = [&](std::uint16_t length) {
+        return libusb_control_transfer(handle, kVendorIn, vendor::PnpRequest, 0, 0, table.data(),
+                                       length, TransferTimeoutMs);
+    };
+    if (read(1) != 1) {
+        return;
+    }
+    const std::uint16_t tableLength = table[0] == 0xFF ? 0 : table[0];
+    if (tableLength == 0) {
+        return;
+    }
+    const int received = read(static_cast<std::uint16_t>(tableLength + 1));
+    if (received > static_cast<int>(kPnpDioBytes)) {
+        board.dioByteCount = table[kPnpDioBytes];
+    }
+    if (received > static_cast<int>(kPnpCounterBlocks)) {
+        board.counterBlockCount = table[kPnpCounterBlocks];
+    }
+}
+
+// libusb's list of the devices on the bus, freed with the object.
+class DeviceList {
+public:
+    explicit DeviceList(libusb_context* context) {
+        const ssize_t count = libusb_get_device_list(context, &devices_);
+        count_ = count < 0 ? 0 : static_cast<std::size_t>(count);
+        if (count < 0) {
+            devices_ = nullptr;
+        }
+    }
+    ~DeviceList() {
+        if (devices_) {
+            libusb_free_device_list(devices_, 1);
+        }
+    }
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
+
+    std::span<libusb_device*> devices() const { return {devices_, count_}; }
+
+private:
+    libusb_device** devices_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+struct Found {
+    std::vector<std::uint8_t> place; // bus number, port path, address
+    libusb_device* device;
+    libusb_device_descriptor descriptor;
+};
+
+// The devices with the vendor id, in a stable order: the same boards in the same sockets get
+// the same device indices.
+std::vector<Found> MatchingDevices(const DeviceList& list, std::uint16_t vendorId) {
+    std::vector<Found> found;
+    for (libusb_device* device : list.devices()) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS ||
+            descriptor.idVendor != vendorId) {
+            continue;
+        }
+        std::array<std::uint8_t, 8> ports{};
+        const int depth =
+            libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+        std::vector<std::uint8_t> place{libusb_get_bus_number(device)};
+        place.insert(place.end(), ports.begin(), ports.begin() + std::max(depth, 0));
+        // The address tells apart boards whose port path is not known.
+        place.push_back(libusb_get_device_address(device));
+        found.push_back({std::move(place), device, descriptor});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.place < b.place; });
+    return found;
+}
+
+// Called by libusb on whichever thread handles its events.
+int LIBUSB_CALL CountBusChange(libusb_context*, libusb_device*, libusb_hotplug_event,
+                               void* changes) {
+    static_cast<std::atomic<std::uint64_t>*>(changes)->fetch_add(1);
+    return 0; // stay registered
+}
+
+std::string ProductString(libusb_device_handle* handle, std::uint8_t index) {
+    if (index == 0) {
+        return {};
+    }
+    std::array<unsigned char, 256> text{};
+    const int length = libusb_get_string_descriptor_ascii(handle, index, text.data(),
+                                                          static_cast<int>(text.size()));
+    return length > 0 ? std::string(text.begin(), text.begin() + length) : std::string{};
+}
+
+} // namespace
+
+ResultCode ResultFromLibusb(int error) {
+    switch (error) {
+    case LIBUSB_SUCCESS:
+        return result::Success;
+    case LIBUSB_ERROR_IO:
+        return result::IoDeviceError;
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return result::InvalidParameter;
+    case LIBUSB_ERROR_ACCESS:
+        return result::AccessDenied;
+    case LIBUSB_ERROR_NO_DEVICE:
+        return result::DeviceNotConnected;
+    case LIBUSB_ERROR_NOT_FOUND:
+        return result::NotFound;
+    case LIBUSB_ERROR_BUSY:
+        return result::DeviceInUse;
+    case LIBUSB_ERROR_TIMEOUT:
+        return result::Timeout;
+    case LIBUSB_ERROR_OVERFLOW:
+        return result::MoreData;
+    case LIBUSB_ERROR_PIPE: // the board stalled the request: it did not respond as expected
+        return result::GeneralFailure;
+    case LIBUSB_ERROR_INTERRUPTED:
+        return result::OperationAborted;
+    case LIBUSB_ERROR_NO_MEM:
+        return result::NotEnoughMemory;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return result::NotSupported;
+    default:
+        return result::GeneralFailure;
+    }
+}
+
+void UsbBus::HandleCloser::operator()(libusb_device_handle* handle) const {
+    libusb_close(handle);
+}
+
+UsbBus::UsbBus(std::optional<std::uint16_t> vendorId, BusWatch watch) : vendorId_(vendorId) {
+    if (!vendorId_) {
+        return;
+    }
+    if (const int error = libusb_init(&context_); error != LIBUSB_SUCCESS) {
+        context_ = nullptr;
+        startResult_ = ResultFromLibusb(error);
+        return;
+    }
+    if (watch == BusWatch::HotplugWherePossible && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
+        hotplug_ =
+            libusb_hotplug_register_callback(
+                context_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+                LIBUSB_HOTPLUG_NO_FLAGS, *vendorId_, LIBUSB_HOTPLUG_MATCH_ANY,
+                LIBUSB_HOTPLUG_MATCH_ANY, &CountBusChange, &changes_,
+                &hotplugHandle_) == LIBUSB_SUCCESS;
+    }
+    if (!hotplug_) {
+        lastPlaces_ = matchingPlaces();
+        lastLook_ = std::chrono::steady_clock::now();
+    }
+}
+
+UsbBus::~UsbBus() {
+    boards_.clear();
+    if (context_) {
+        if (hotplug_) {
+            libusb_hotplug_deregister_callback(context_, hotplugHandle_);
+        }
+        libusb_exit(context_);
+    }
+}
+
+UsbBus::Places UsbBus::matchingPlaces() {
+    Places places;
+    DeviceList list(context_);
+    for (const Found& each : MatchingDevices(list, *vendorId_)) {
+        places.push_back(each.place);
+    }
+    return places;
+}
+
+std::uint64_t UsbBus::busChanges() {
+    if (!context_) {
+        return 0;
+    }
+    if (hotplug_) {
+        // Delivers the notices libusb has queued since the last call, without waiting.
+        timeval now{0, 0};
+        libusb_handle_events_timeout_completed(context_, &now, nullptr);
+    } else if (const auto time = std::chrono::steady_clock::now();
+               time - lastLook_ >= kFallbackLookInterval) {
+        lastLook_ = time;
+        if (Places places = matchingPlaces(); places != lastPlaces_) {
+            lastPlaces_ = std::move(places);
+            changes_.fetch_add(1);
+        }
+    }
+    return changes_.load();
+}
+
 std::vector<BoardDescription> UsbBus::enumerate() {
-    return {};
+    boards_.clear();
+    std::vector<BoardDescription> found;
+    if (!context_) {
+        return found;
+    }
+    DeviceList list(context_);
+    for (const Found& each : MatchingDevices(list, *vendorId_)) {
+        libusb_device_handle* opened = nullptr;
+        const int error = libusb_open(each.device, &opened);
+        if (error == LIBUSB_ERROR_NO_DEVICE) {
+            continue; // gone again while being looked at
+        }
+        OpenBoard board{Handle(error == LIBUSB_SUCCESS ? opened : nullptr),
+                        ResultFromLibusb(error)};
+        BoardDescription description;
+        description.productId = each.descriptor.idProduct;
+        description.openResult = board.openResult;
+        if (board.handle) {
+            description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
+            ReadPnpCounts(board.handle.get(), description);
+        }
+        found.push_back(std::move(description));
+        boards_.push_back(std::move(board));
+    }
+    return found;
 }
 
-ResultCode UsbBus::controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t>,
-                             std::uint32_t& received) {
+ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
+                             std::span<std::uint8_t> data, std::uint32_t& received) {
     received = 0;
-    return result::DeviceNotConnected;
+    if (board >= boards_.size()) {
+        return result::DeviceNotConnected;
+    }
+    if (!boards_[board].handle) {
+        return boards_[board].openResult;
+    }
+    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+        return result::InvalidParameter;
+    }
+    const int transferred = libusb_control_transfer(
+        boards_[board].handle.get(), kVendorIn, setup.request, setup.value, setup.index,
+        data.data(), static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
+    if (transferred < 0) {
+        return ResultFromLibusb(transferred);
+    }
+    received = static_cast<std::uint32_t>(std::min<std::size_t>(transferred, data.size()));
+    return result::Success;
 }
 
-ResultCode UsbBus::controlOut(std::size_t, const ControlSetup&, std::span<const std::uint8_t>) {
-    return result::DeviceNotConnected;
+ResultCode UsbBus::controlOut(std::size_t board, const ControlSetup& setup,
+                              std::span<const std::uint8_t> data) {
+    if (board >= boards_.size()) {
+        return result::DeviceNotConnected;
+    }
+    if (!boards_[board].handle) {
+        return boards_[board].openResult;
+    }
+    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+        return result::InvalidParameter;
+    }
+    // libusb takes a writable pointer for both directions; it only reads an OUT transfer's data.
+    auto* bytes = const_cast<unsigned char*>(data.data());
+    const int transferred = libusb_control_transfer(
+        boards_[board].handle.get(), kVendorOut, setup.request, setup.value, setup.index, bytes,
+        static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
+    if (transferred < 0) {
+        return ResultFromLibusb(transferred);
+    }
+    // A board that takes fewer bytes than sent has not done what was asked.
+    return static_cast<std::size_t>(transferred) == data.size() ? result::Success
+                                                                : result::GeneralFailure;
 }
 
 } // namespace device::usb

@@ -2,17 +2,83 @@
 
 #include "device/UsbTransport.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device_handle;
+
 namespace device::usb {
 
-// The bus of real boards. It does not talk USB yet, so it finds no board, and every
-// transfer answers that the device is not connected.
+// How long a control transfer may take before it counts as a time-out.
+inline constexpr unsigned TransferTimeoutMs = 1000;
+
+// The one place where a libusb error (a negative LIBUSB_ERROR_ value) becomes a result code.
+ResultCode ResultFromLibusb(int error);
+
+// The boards on the USB, found by their vendor id through libusb-1.0.
+//
+// Arrivals and removals come from libusb's hotplug notification. It is delivered while libusb
+// handles its events, which this bus does on the caller's thread whenever the library asks
+// for the bus change count, so the program needs no thread of its own. Where the platform has
+// no hotplug notification, that question compares the boards present with the ones seen last.
 class UsbBus final : public UsbTransport {
 public:
+    enum class BusWatch {
+        HotplugWherePossible,
+        LookingOnly, // what a platform without hotplug gets; chosen by tests to exercise it
+    };
+
+    // Without a vendor id the bus finds no board.
+    explicit UsbBus(std::optional<std::uint16_t> vendorId,
+                    BusWatch watch = BusWatch::HotplugWherePossible);
+    ~UsbBus() override;
+    UsbBus(const UsbBus&) = delete;
+    UsbBus& operator=(const UsbBus&) = delete;
+
+    // Success, or why libusb could not be started (then no board is ever found).
+    ResultCode startResult() const { return startResult_; }
+
+    // Opens every board with the vendor id, reads its product id, its product string and, from
+    // its PNP descriptor, its DIO byte and counter block counts (0 when it does not answer).
     std::vector<BoardDescription> enumerate() override;
+    std::uint64_t busChanges() override;
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;
     ResultCode controlOut(std::size_t board, const ControlSetup& setup,
                           std::span<const std::uint8_t> data) override;
+
+private:
+    struct HandleCloser {
+        void operator()(libusb_device_handle* handle) const;
+    };
+    using Handle = std::unique_ptr<libusb_device_handle, HandleCloser>;
+
+    // Where each matching board sits (bus number, then port path), in the order enumerated.
+    using Places = std::vector<std::vector<std::uint8_t>>;
+    Places matchingPlaces();
+
+    const std::optional<std::uint16_t> vendorId_;
+    libusb_context* context_ = nullptr;
+    ResultCode startResult_ = 0;
+    bool hotplug_ = false;
+    int hotplugHandle_ = 0;
+    std::atomic<std::uint64_t> changes_{0};
+    // Without hotplug: what the last look found, and when it was, so that a caller asking
+    // every millisecond does not enumerate the bus every millisecond.
+    Places lastPlaces_;
+    std::chrono::steady_clock::time_point lastLook_{};
+    // The boards of the last enumeration, in its order; a board that could not be opened has
+    // no handle, and its transfers fail with the reason.
+    struct OpenBoard {
+        Handle handle;
+        ResultCode openResult = 0;
+    };
+    std::vector<OpenBoard> boards_;
 };
 
 } // namespace device::usb

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "device/sim/FirmwareModel.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct _UMockdevTestbed;
+
+namespace usbtest {
+
+struct EmulatedBoard;
+
+// A USB bus emulated by umockdev for the real libusb stack: the boards appear in an emulated
+// sysfs and /dev, and the usbdevfs ioctls that libusb sends their device nodes are answered
+// by an ioctl handler of ours from a firmware model.
+//
+// The process must be linked with umockdev's preload library. The bus must exist before any
+// libusb context, which enumerates the emulated sysfs when it starts.
+class EmulatedUsb {
+public:
+    EmulatedUsb();
+    ~EmulatedUsb();
+    EmulatedUsb(const EmulatedUsb&) = delete;
+    EmulatedUsb& operator=(const EmulatedUsb&) = delete;
+
+    // False when the preload library is not active, so that libusb would see the real machine.
+    bool available() const { return available_; }
+
+    // Plugs a board with this vendor id and the model's product id; the arrival is announced
+    // as the kernel announces it.
+    void plug(std::shared_ptr<device::sim::FirmwareModel> model, std::uint16_t vendorId);
+    // The board's transfers fail as on a disconnect from now on, then its removal is announced.
+    void unplug(const std::shared_ptr<device::sim::FirmwareModel>& model);
+
+    // Faults for every board, by bRequest: a stall, a transfer left unanswered (libusb's time-out
+    // then discards it), a reply cut to maxBytes.
+    void stallRequest(std::uint8_t request);
+    void leaveUnanswered(std::uint8_t request);
+    void capReply(std::uint8_t request, std::uint32_t maxBytes);
+
+private:
+    friend struct EmulatedBoard;
+
+    _UMockdevTestbed* testbed_ = nullptr;
+    bool available_ = false;
+    int nextAddress_ = 2;
+    // Held by the ioctl handlers, which run on umockdev's own thread.
+    std::mutex mutex_;
+    std::set<std::uint8_t> stalled_;
+    std::set<std::uint8_t> unanswered_;
+    std::map<std::uint8_t, std::uint32_t> caps_;
+    // Kept until the bus ends: umockdev may call a handler after its board is gone.
+    std::vector<std::unique_ptr<EmulatedBoard>> boards_;
+};
+
+} // namespace usbtest

@@ -1,0 +1,332 @@
+// The device library's contract, run once over the simulated bus and once over the libusb
+// transport on boards emulated by umockdev; then what only the libusb transport does.
+
+#include "UsbEmulation.h"
+
+#include "device/CardDetection.h"
+#include "device/ResultCodes.h"
+#include "device/TransportDeviceLibrary.h"
+#include "device/VendorRequests.h"
+#include "device/sim/SimulatedBus.h"
+#include "device/usb/UsbBus.h"
+
+#include <gtest/gtest.h>
+
+#include <libusb.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace device;
+
+namespace {
+
+// The emulated boards' vendor id: 0xFFFF is no vendor's.
+constexpr std::uint16_t kVendorId = 0xFFFF;
+
+// A request the firmware does not know: it stalls.
+constexpr std::uint8_t kUnknownRequest = 0x77;
+
+std::shared_ptr<sim::FirmwareModel> MakeBoard(std::uint16_t productId, std::string name,
+                                              std::uint32_t dioBytes, std::uint32_t blocks) {
+    return std::make_shared<sim::FirmwareModel>(
+        BoardDescription{productId, std::move(name), dioBytes, blocks});
+}
+
+// A bus the contract runs on, with the means to plug boards and inject faults.
+class SimulatedBackend {
+public:
+    static constexpr const char* Name = "SimulatedBus";
+
+    std::string unavailable() const { return {}; }
+    UsbTransport& transport() { return bus_; }
+    void plug(const std::shared_ptr<sim::FirmwareModel>& board) { bus_.plug(board); }
+    void unplug(const std::shared_ptr<sim::FirmwareModel>& board) { bus_.unplug(board); }
+    void leaveUnanswered(std::uint8_t request) { bus_.failRequest(request, result::Timeout); }
+    void capReply(std::uint8_t request, std::uint32_t maxBytes) {
+        bus_.capReply(request, maxBytes);
+    }
+
+private:
+    sim::SimulatedBus bus_;
+};
+
+template <usb::UsbBus::BusWatch Watch> class LibusbBackend {
+public:
+    static constexpr const char* Name =
+        Watch == usb::UsbBus::BusWatch::LookingOnly ? "LibusbWithoutHotplug" : "Libusb";
+
+    LibusbBackend() {
+        if (usb_.available()) {
+            bus_.emplace(kVendorId, Watch);
+        }
+    }
+
+    std::string unavailable() const {
+        return usb_.available() ? std::string{}
+                                : "umockdev's preload library is not active in this process, "
+                                  "so libusb would see the real machine";
+    }
+    UsbTransport& transport() { return *bus_; }
+    void plug(const std::shared_ptr<sim::FirmwareModel>& board) {
+        awaitNotice([&] { usb_.plug(board, kVendorId); });
+    }
+    void unplug(const std::shared_ptr<sim::FirmwareModel>& board) {
+        awaitNotice([&] { usb_.unplug(board); });
+    }
+    void leaveUnanswered(std::uint8_t request) { usb_.leaveUnanswered(request); }
+    void capReply(std::uint8_t request, std::uint32_t maxBytes) {
+        usb_.capReply(request, maxBytes);
+    }
+
+private:
+    // A real bus takes a moment to announce a plug, and so does the emulated one: wait for
+    // the transport to have seen it, as an engineer waits before clicking.
+    template <typename Change> void awaitNotice(Change change) {
+        const std::uint64_t before = bus_->busChanges();
+        change();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (bus_->busChanges() == before) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the transport did not notice the plug or unplug";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    usbtest::EmulatedUsb usb_; // before the bus: libusb must start inside the emulation
+    std::optional<usb::UsbBus> bus_;
+};
+
+template <typename Backend> class TransportContract : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = backend.unavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        library.emplace(backend.transport());
+    }
+
+    Backend backend;
+    std::optional<TransportDeviceLibrary> library;
+};
+
+struct BackendNames {
+    template <typename Backend> static std::string GetName(int) { return Backend::Name; }
+};
+
+using Backends =
+    ::testing::Types<SimulatedBackend, LibusbBackend<usb::UsbBus::BusWatch::HotplugWherePossible>,
+                     LibusbBackend<usb::UsbBus::BusWatch::LookingOnly>>;
+TYPED_TEST_SUITE(TransportContract, Backends, BackendNames);
+
+TYPED_TEST(TransportContract, EnumeratesNoneOneOrTwoBoards) {
+    auto& library = *this->library;
+    EXPECT_EQ(library.GetDevices(), 0u);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::DeviceNotConnected);
+
+    this->backend.plug(MakeBoard(0x1111, "FIRST", 1, 0));
+    EXPECT_EQ(library.GetDevices(), 0x1u);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::Success);
+
+    this->backend.plug(MakeBoard(0x2222, "SECOND", 2, 0));
+    EXPECT_EQ(library.GetDevices(), 0x3u);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::Busy);
+    std::uint32_t first = 0, second = 0;
+    ASSERT_EQ(library.QueryDeviceInfo(0, &first, nullptr, {}, nullptr, nullptr), result::Success);
+    ASSERT_EQ(library.QueryDeviceInfo(1, &second, nullptr, {}, nullptr, nullptr), result::Success);
+    EXPECT_EQ(first, 0x1111u) << "boards keep the order they were plugged in";
+    EXPECT_EQ(second, 0x2222u);
+}
+
+TYPED_TEST(TransportContract, InfoGivesProductIdProductStringAndCounts) {
+    this->backend.plug(MakeBoard(0x0ABC, "USB-DIO-48 rev B", 6, 2));
+    std::uint32_t productId = 0, nameLength = 255, dio = 0, counters = 0;
+    std::array<char, 256> name{};
+    ASSERT_EQ(
+        this->library->QueryDeviceInfo(diOnly, &productId, &nameLength, name, &dio, &counters),
+        result::Success);
+    EXPECT_EQ(productId, 0x0ABCu);
+    EXPECT_EQ(std::string(name.data(), nameLength), "USB-DIO-48 rev B");
+    EXPECT_EQ(dio, 6u);
+    EXPECT_EQ(counters, 2u);
+}
+
+TYPED_TEST(TransportContract, ReadsAndWritesByteForByteAndReportsAShortReply) {
+    auto board = MakeBoard(0x0ABC, "BOARD", 4, 1);
+    this->backend.plug(board);
+    auto& library = *this->library;
+
+    std::vector<std::uint8_t> sent(64);
+    for (std::size_t n = 0; n < sent.size(); ++n) {
+        sent[n] = static_cast<std::uint8_t>(0xFF - 3 * n);
+    }
+    ASSERT_EQ(library.GenericVendorWrite(diOnly, vendor::EepromRequest, 0x1E00, 0x1E00, sent),
+              result::Success);
+    EXPECT_EQ(board->eepromByte(0x1E00), sent.front());
+    EXPECT_EQ(board->eepromByte(0x1E3F), sent.back());
+
+    std::vector<std::uint8_t> back(80, 0xEE);
+    std::uint32_t length = 64;
+    ASSERT_EQ(
+        library.GenericVendorRead(diOnly, vendor::EepromRequest, 0x1E00, 0x1E00, length, back),
+        result::Success);
+    EXPECT_EQ(length, 64u);
+    EXPECT_EQ(std::vector(back.begin(), back.begin() + 64), sent);
+    EXPECT_EQ(back[64], 0xEE) << "nothing beyond the length asked for";
+
+    // The firmware's identity area holds three bytes, whatever is asked for.
+    length = 8;
+    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, back),
+              result::Success);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(std::vector(back.begin(), back.begin() + 3),
+              (std::vector<std::uint8_t>{0x03, 0x01, 0x03}));
+
+    this->backend.capReply(vendor::EepromRequest, 5);
+    length = 64;
+    ASSERT_EQ(
+        library.GenericVendorRead(diOnly, vendor::EepromRequest, 0x1E00, 0x1E00, length, back),
+        result::Success);
+    EXPECT_EQ(length, 5u);
+}
+
+TYPED_TEST(TransportContract, StallAndTimeOutGiveTheirResultCodes) {
+    this->backend.plug(MakeBoard(0x0ABC, "BOARD", 4, 1));
+    auto& library = *this->library;
+    std::array<std::uint8_t, 4> data{};
+
+    std::uint32_t length = 4;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, kUnknownRequest, 0, 0, length, data),
+              result::GeneralFailure);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(library.GenericVendorWrite(diOnly, kUnknownRequest, 0, 0, data),
+              result::GeneralFailure);
+
+    this->backend.leaveUnanswered(vendor::EepromRequest);
+    length = 4;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::Timeout);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(library.GenericVendorWrite(diOnly, vendor::EepromRequest, 0, 0, data),
+              result::Timeout);
+
+    length = 3;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, data),
+              result::Success)
+        << "the board still answers other requests";
+}
+
+TYPED_TEST(TransportContract, DisconnectedBoardIsGoneAndFoundAgainWhenPluggedBack) {
+    auto board = MakeBoard(0x0ABC, "BOARD", 4, 1);
+    this->backend.plug(board);
+    auto& library = *this->library;
+    ASSERT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::Success);
+
+    this->backend.unplug(board);
+    EXPECT_EQ(library.GetDevices(), 0u);
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+              result::DeviceNotConnected);
+    std::array<std::uint8_t, 2> data{};
+    std::uint32_t length = 2;
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::DeviceNotConnected);
+
+    this->backend.plug(board);
+    EXPECT_EQ(library.GetDevices(), 1u);
+    length = 2;
+    EXPECT_EQ(vendor::EEPROMRead(library, vendor::ProductWordAddress, length, data),
+              result::Success);
+    EXPECT_EQ(data[0] | data[1] << 8, 0x0ABC);
+}
+
+TYPED_TEST(TransportContract, DetectionReportsTheBoardAndItsFirmware) {
+    this->backend.plug(MakeBoard(0x0ABC, "USB-DIO-32", 4, 1));
+    std::uint32_t dio = 0, blocks = 0;
+    const DetectionOutcome outcome = DetectCard(*this->library, dio, blocks);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.report,
+              "[0ABC] USB-DIO-32 [0ABC]\rTrevalon detected\r01 Counter Blocks and 04 DIO Bytes");
+}
+
+// ---- The libusb transport alone ----
+
+TEST(LibusbErrorTest, EveryLibusbErrorHasAResultCodeWithAText) {
+    const struct {
+        int error;
+        ResultCode code;
+    } rows[] = {
+        {LIBUSB_SUCCESS, result::Success},
+        {LIBUSB_ERROR_IO, result::IoDeviceError},
+        {LIBUSB_ERROR_INVALID_PARAM, result::InvalidParameter},
+        {LIBUSB_ERROR_ACCESS, result::AccessDenied},
+        {LIBUSB_ERROR_NO_DEVICE, result::DeviceNotConnected},
+        {LIBUSB_ERROR_NOT_FOUND, result::NotFound},
+        {LIBUSB_ERROR_BUSY, result::DeviceInUse},
+        {LIBUSB_ERROR_TIMEOUT, result::Timeout},
+        {LIBUSB_ERROR_OVERFLOW, result::MoreData},
+        {LIBUSB_ERROR_PIPE, result::GeneralFailure},
+        {LIBUSB_ERROR_INTERRUPTED, result::OperationAborted},
+        {LIBUSB_ERROR_NO_MEM, result::NotEnoughMemory},
+        {LIBUSB_ERROR_NOT_SUPPORTED, result::NotSupported},
+        {LIBUSB_ERROR_OTHER, result::GeneralFailure},
+        {-1000, result::GeneralFailure},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(libusb_error_name(row.error));
+        EXPECT_EQ(usb::ResultFromLibusb(row.error), row.code);
+        EXPECT_EQ(SystemErrorText(row.code).rfind("Unknown error", 0), std::string::npos);
+    }
+}
+
+class LibusbTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!usb.available()) {
+            GTEST_SKIP() << "umockdev's preload library is not active in this process";
+        }
+    }
+
+    usbtest::EmulatedUsb usb;
+};
+
+TEST_F(LibusbTransportTest, FindsOnlyBoardsWithItsVendorId) {
+    usb.plug(MakeBoard(0x0001, "OTHER MAKER", 1, 0), 0xFFFE);
+    usb.plug(MakeBoard(0x0002, "OURS", 1, 0), kVendorId);
+    usb::UsbBus bus(kVendorId);
+    TransportDeviceLibrary library(bus);
+    std::uint32_t productId = 0;
+    EXPECT_EQ(library.GetDevices(), 1u);
+    ASSERT_EQ(library.QueryDeviceInfo(diOnly, &productId, nullptr, {}, nullptr, nullptr),
+              result::Success);
+    EXPECT_EQ(productId, 0x0002u);
+
+    usb::UsbBus noVendor(std::nullopt);
+    TransportDeviceLibrary blind(noVendor);
+    EXPECT_EQ(blind.GetDevices(), 0u) << "a build without a vendor id finds no board";
+}
+
+TEST_F(LibusbTransportTest, BoardThatDoesNotAnswerThePnpRequestHasNoCounts) {
+    usb.stallRequest(vendor::PnpRequest);
+    usb.plug(MakeBoard(0x0ABC, "OLD FIRMWARE", 4, 2), kVendorId);
+    usb::UsbBus bus(kVendorId);
+    TransportDeviceLibrary library(bus);
+    std::uint32_t dio = 99, counters = 99;
+    ASSERT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &counters),
+              result::Success);
+    EXPECT_EQ(dio, 0u);
+    EXPECT_EQ(counters, 0u);
+}
+
+} // namespace
