@@ -118,8 +118,8 @@ bool GenericRequestPanel::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return QObject::eventFilter(watched, event);
-    // As on the board maker's own tools, Enter presses a focused button; elsewhere it
-    // presses the default button, when there is one.
+    // Enter presses the button that has the focus; elsewhere in the window it presses the
+    // default button, when there is one.
     QPushButton* pressed =
         qobject_cast<QPushButton*>(static_cast<QWidget*>(watched)->focusWidget());
     if (!pressed)
