@@ -1,10 +1,17 @@
 #pragma once
 
 #include "SettingsLocation.h"
+#include "SettingsStore.h"
+
+#include "config/GenericToolSettings.h"
+#include "config/RequestPresets.h"
 
 #include <QObject>
 
+#include <cstdint>
+
 class QCheckBox;
+class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,7 +25,8 @@ class KeyPressHook;
 class ToolContext;
 
 // The generic vendor request tool: any request by hand, the presets that stage requests in
-// it, and its saved settings.
+// it, and its saved settings. It also gives the window its default button: Enter presses
+// WriteButton or ReadButton, whichever was clicked last.
 class GenericRequestPanel : public QObject {
     Q_OBJECT
 public:
@@ -69,12 +77,23 @@ public:
     QPushButton* WatchdogVR;
     QPushButton* WatchdogEEPROMVR;
 
+protected:
+    // Enter in the window, where the control with the focus leaves it unused.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls(QWidget* client);
     void wireEvents();
 
+    void giveDefaultMark(QPushButton* button);
+    config::DefaultButton defaultButton() const;
+    config::GenericToolFields fieldsToSave() const;
+    void applyLoaded(const config::LoadedSettings& loaded);
+    void stage(const config::StagedRequest& staged);
+    void stageWatchdog(std::uint16_t valueAndIndex);
+
     ToolContext& context_;
-    SettingsLocation settings_;
+    SettingsStore store_;
     Anchors* anchors_;
     KeyPressHook* keyHook_;
 };

@@ -1,0 +1,117 @@
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <optional>
+
+using shell::TMainForm;
+
+namespace {
+
+class GenericToolWindowTest : public WindowTest {
+protected:
+    void type(TMainForm& form, const QString& request, const QString& valueAndIndex,
+              const QString& writeData, const QString& readLength) {
+        tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+        tool.ReqEdit->setText(request);
+        tool.ValueEdit->setText(valueAndIndex);
+        tool.IndexEdit->setText(valueAndIndex);
+        tool.WriteDataEdit->setText(writeData);
+        tool.ReadLenEdit->setText(readLength);
+    }
+};
+
+} // namespace
+
+TEST_F(GenericToolWindowTest, ReadsAndWritesEepromBytesOnTheSimulatedBoard) {
+    const auto board = bus.plug();
+    for (std::uint16_t n = 0; n < 4; ++n)
+        board->setEepromByte(0x1E00 + n, static_cast<std::uint8_t>(0xA0 + n));
+    TMainForm& form = createdWindow();
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+
+    type(form, "a2", "1E00", "", "4");
+    tool.ReadButton->click();
+    EXPECT_EQ(tool.ReadDataEdit->text(), "A0 A1 A2 A3");
+    EXPECT_EQ(tool.ReadLenEdit->text(), "4");
+    EXPECT_EQ(form.pnpTimer->Tag, 0u) << "the result went through the result line";
+
+    // Write one byte, then again with Enter from the focused data field.
+    type(form, "A2", "1E10", "5A", "1");
+    tool.WriteButton->click();
+    EXPECT_EQ(board->eepromByte(0x1E10), 0x5A);
+    tool.WriteDataEdit->setText("77");
+    tool.WriteDataEdit->setFocus();
+    QTest::keyClick(tool.WriteDataEdit, Qt::Key_Return);
+    EXPECT_EQ(board->eepromByte(0x1E10), 0x77);
+
+    // Enter sent to the window itself reads the byte back once Read was clicked.
+    tool.ReadButton->click();
+    tool.ReadDataEdit->clear();
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "77");
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(GenericToolWindowTest, PresetsStageRequestsTheSimulatedBoardAnswers) {
+    const auto board = bus.plug();
+    board->setEepromByte(0x1D80, 2);
+    board->setDioInputs(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78});
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.DIOByteCount, 4u);
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+
+    tool.dioVR->click();
+    EXPECT_EQ(form.focusWidget(), tool.ReadButton);
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "12 34 56 78");
+    EXPECT_TRUE(tool.ReadButton->isDefault());
+
+    tool.WatchdogEEPROMVR->click();
+    EXPECT_EQ(tool.ReqEdit->text(), "2E");
+    EXPECT_EQ(tool.ValueEdit->text(), "0001");
+    EXPECT_EQ(tool.WriteDataEdit->text(), "00 00 ");
+    EXPECT_EQ(tool.WriteLenLabel->text(), "2");
+    EXPECT_EQ(tool.ReadLenEdit->text(), "5");
+    EXPECT_EQ(form.focusWidget(), tool.WriteButton);
+    EXPECT_TRUE(tool.ReadButton->isDefault()) << "the default mark stays";
+}
+
+TEST_F(GenericToolWindowTest, FieldsAsLeftAfterARestartOfTheWindow) {
+    bus.plug();
+    const shell::SettingsLocation location{settingsDir.filePath("machine/settings.json")};
+    std::optional<TMainForm> form;
+    form.emplace(library, location, boxes);
+    form->FormCreate(&*form);
+    tools::GenericRequestPanel* tool = form->genericRequestPanel;
+    type(*form, "2E", "0001", "00 00 00", "6");
+    tool->WriteButton->click();
+    form.reset(); // the window's destruction saves the settings
+
+    form.emplace(library, location, boxes);
+    form->FormCreate(&*form);
+    tool = form->genericRequestPanel;
+    EXPECT_EQ(tool->ReqEdit->text(), "2E");
+    EXPECT_EQ(tool->ValueEdit->text(), "0001");
+    EXPECT_EQ(tool->IndexEdit->text(), "0001");
+    EXPECT_EQ(tool->WriteDataEdit->text(), "00 00 00");
+    EXPECT_EQ(tool->WriteLenLabel->text(), "3");
+    EXPECT_EQ(tool->ReadLenEdit->text(), "6");
+    EXPECT_TRUE(tool->WriteButton->isDefault());
+    EXPECT_TRUE(tool->AutosaveCheck->isChecked());
+
+    // Unchecked at the end: the next run shows the same fields with the box unchecked.
+    tool->ReqEdit->setText("99");
+    tool->AutosaveCheck->setChecked(false);
+    form.reset();
+    form.emplace(library, location, boxes);
+    form->FormCreate(&*form);
+    EXPECT_EQ(form->genericRequestPanel->ReqEdit->text(), "2E");
+    EXPECT_FALSE(form->genericRequestPanel->AutosaveCheck->isChecked());
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
