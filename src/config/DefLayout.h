@@ -14,6 +14,12 @@ struct IoStructLayout {
 
     static constexpr std::size_t CounterBlockBytes = 12; // three counters of four bytes
     static constexpr std::size_t CounterBytes = 4;       // mode, flagload, LSB, MSB
+    static constexpr std::size_t CountersPerBlock = 3;
+
+    // Counter j (0 to 2) of counter block b: mode, flagload, LSB, MSB.
+    std::size_t counter(std::size_t block, std::size_t j) const {
+        return ctr + CounterBlockBytes * block + CounterBytes * j;
+    }
 };
 
 // Where each field of the DEF image lies, from the image's start; the board's DEF record is
@@ -41,6 +47,12 @@ struct DefLayout {
 
     // The record read from the board puts the length and revision bytes first.
     static constexpr std::size_t RecordHeader = 2;
+    std::size_t recordSize() const { return RecordHeader + size(); }
+
+    // The WDG image: the watchdog timeout, then the WDG I/O record.
+    static constexpr std::size_t WdgImageSeconds = 0; // 2 bytes
+    static constexpr std::size_t WdgImageIo = 2;
+    std::size_t wdgImageSize() const { return WdgImageIo + io.size; }
 };
 
 IoStructLayout IoStructLayoutOf(const PnpDescriptor& pnp);

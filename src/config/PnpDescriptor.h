@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace config {
 
@@ -27,5 +30,12 @@ struct PnpDescriptor {
 
 // Bytes 1 to 13 of a descriptor reply (byte 0 is its length); missing bytes read as 0.
 PnpDescriptor PnpDescriptorFromReply(std::span<const std::uint8_t> reply);
+
+// The descriptor as a board sends it: the length byte (13), then the thirteen bytes.
+std::array<std::uint8_t, 14> PnpDescriptorReply(const PnpDescriptor& descriptor);
+
+// The debug log's description of a descriptor: the I/O record's members, the revision, DEB
+// and LATCH support and the PWM and MAP limits.
+std::vector<std::string> PnpDescriptionLines(const PnpDescriptor& descriptor);
 
 } // namespace config

@@ -110,7 +110,11 @@ void TMainForm::createControls() {
     genericRequestPanel = new tools::GenericRequestPanel(*this, client, settings_, this);
     featurePanel = new tools::FeaturePanel(*this, client, this);
     deviceConfigPanel = new tools::DeviceConfigPanel(
-        *this, client, DEFtabsheet, wdgtabsheet, featurePanel->pwmSB, featurePanel->mapSB, this);
+        *this, client, DEFtabsheet, wdgtabsheet, featurePanel->pwmSB, featurePanel->mapSB,
+        {featurePanel->globalTickEdit, featurePanel->debTickEdit, featurePanel->debTimeEdit,
+         featurePanel->latchEdit, featurePanel->pwmTickEdit, featurePanel->pwmCountEdit,
+         featurePanel->mapTickEdit, featurePanel->mapCountEdit},
+        this);
     eepromPanel = new tools::EepromPanel(*this, client, TabSheet1, this);
     monitorPanel = new tools::MonitorPanel(*this, client, this);
     counterPanel = new tools::CounterPanel(*this, client, this);

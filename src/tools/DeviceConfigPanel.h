@@ -1,6 +1,14 @@
 #pragma once
 
+#include "RuntimeFields.h"
+
+#include "config/DefEditorTexts.h"
+#include "device/VendorRequests.h"
+
 #include <QObject>
+
+#include <cstdint>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -13,14 +21,29 @@ namespace tools {
 
 class ToolContext;
 
+// The DEF settings' edits that the feature panel shows next to its commands; the DEF record
+// is read into them and the DEF image built from them.
+struct DefSettingEdits {
+    QLineEdit* globalTickEdit = nullptr;
+    QLineEdit* debTickEdit = nullptr;
+    QLineEdit* debTimeEdit = nullptr;
+    QLineEdit* latchEdit = nullptr;
+    QLineEdit* pwmTickEdit = nullptr;
+    QLineEdit* pwmCountEdit = nullptr;
+    QLineEdit* mapTickEdit = nullptr;
+    QLineEdit* mapCountEdit = nullptr;
+};
+
 // The board's layout and defaults: "Read PNP+DEF" reads the PNP descriptor and the DEF
 // record, the editors are built to match, and the DEF and WDG images are written back.
 class DeviceConfigPanel : public QObject {
     Q_OBJECT
 public:
-    // The PWM and MAP rows go into scroll boxes of the feature panel.
+    // The PWM and MAP rows go into scroll boxes of the feature panel, which also shows the
+    // DEF settings' edits.
     DeviceConfigPanel(ToolContext& context, QWidget* client, QWidget* defPage, QWidget* wdgPage,
-                      QScrollArea* pwmRowsBox, QScrollArea* mapRowsBox, QObject* parent);
+                      QScrollArea* pwmRowsBox, QScrollArea* mapRowsBox, DefSettingEdits settings,
+                      QObject* parent);
 
     // Makes the run-time editors match the counts of the PNP descriptor.
     void BuildConfigEditors();
@@ -62,9 +85,38 @@ public:
     QScrollArea* WDGdacSB;
 
 private:
+    // The editors of one I/O record: the DEF page's or the WDG page's.
+    struct IoPage {
+        std::vector<QLineEdit*>& adc;
+        std::vector<QLineEdit*>& dioCon;
+        std::vector<QLineEdit*>& dio;
+        std::vector<CtrBlockRow>& ctr;
+        std::vector<QLineEdit*>& dac;
+        QLineEdit* dacRange;
+    };
+    IoPage defIo();
+    IoPage wdgIo();
+
+    enum class TableOutcome { failed, empty, read };
+    // The length byte, then the whole table into the zeroed buffer; each result goes to
+    // ShowResult.
+    TableOutcome readTable(const device::vendor::VendorRead& read,
+                           device::vendor::TableBuffer& table);
+
+    QLineEdit* createEdit(QWidget* container, const QString& name, int left, int top, int width,
+                          const QString& text, bool upperCase);
+    CtrBlockRow createCounterRow(QScrollArea* box, const QString& name, std::size_t index);
+    BitRow createBitRow(QScrollArea* box, const QString& name, std::size_t index);
+
+    config::IoStructTexts ioTexts(const IoPage& page) const;
+    void showIoTexts(const IoPage& page, const config::IoStructTexts& texts);
+    void sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image);
+
     ToolContext& context_;
+    QWidget* client_;
     QScrollArea* pwmRowsBox_;
     QScrollArea* mapRowsBox_;
+    DefSettingEdits settings_;
 };
 
 } // namespace tools

@@ -10,18 +10,24 @@
 namespace device::sim {
 
 config::PnpDescriptor FirmwareModel::DefaultDescriptor(const BoardDescription& description) {
+    const auto byte = [](std::uint32_t count) {
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(count, 0xFF));
+    };
+    const std::uint32_t dioBits = description.dioByteCount * 8;
     config::PnpDescriptor d;
     d.RevMinor = 0x05;
     d.RevMajor = 0x02;
+    d.ADCBytes = 2;
     d.DIOConBytes = 1;
-    d.DIOBytes = static_cast<std::uint8_t>(description.dioByteCount);
-    d.CTRBlocks = static_cast<std::uint8_t>(description.counterBlockCount);
+    d.DIOBytes = byte(description.dioByteCount);
+    d.CTRBlocks = byte(description.counterBlockCount);
+    d.DACWords = 2;
     d.DEBSupport = 0xFF;
     d.LATCHSupport = 0xFF;
-    d.PWMMaxChannels = 4;
-    d.MAPMaxOps = 8;
-    d.MAPMaxSrcIdx = 31;
-    d.MAPMaxDstIdx = 31;
+    d.PWMMaxChannels = 8;
+    d.MAPMaxOps = 32;
+    d.MAPMaxSrcIdx = byte(dioBits == 0 ? 0 : dioBits - 1);
+    d.MAPMaxDstIdx = d.MAPMaxSrcIdx;
     return d;
 }
 
@@ -42,18 +48,18 @@ std::vector<std::uint8_t> FirmwareModel::FactoryDefImage(const config::PnpDescri
         image[layout.pwmEntry(i) + 1] = 50;
     }
     image[layout.mapTick()] = 200;
+    // Each operation copies one input bit to the next byte's bit, none of them active yet.
+    const std::size_t bits = std::max<std::size_t>(descriptor.MAPMaxDstIdx + 1u, 1u);
     for (std::size_t i = 0; i < layout.mapOperations; ++i) {
-        image[layout.mapEntry(i)] = static_cast<std::uint8_t>(i);
-        image[layout.mapEntry(i) + 1] = static_cast<std::uint8_t>((i + 8) & 0x7F);
+        image[layout.mapEntry(i)] = static_cast<std::uint8_t>(i % bits);
+        image[layout.mapEntry(i) + 1] = static_cast<std::uint8_t>(((i + 8) % bits) & 0x7F);
     }
     // Every counter in mode 3, a square wave, with nothing to load.
     for (const std::size_t io : {layout.defIo(), layout.wdgIo()}) {
         for (std::size_t block = 0; block < descriptor.CTRBlocks; ++block) {
             for (std::size_t counter = 0; counter < 3; ++counter) {
-                const std::size_t at = io + layout.io.ctr +
-                                       config::IoStructLayout::CounterBlockBytes * block +
-                                       config::IoStructLayout::CounterBytes * counter;
-                image[at] = static_cast<std::uint8_t>(counter * 64 + 0x30 + 3 * 2);
+                image[io + layout.io.counter(block, counter)] =
+                    static_cast<std::uint8_t>(counter * 64 + 0x30 + 3 * 2);
             }
         }
     }
@@ -75,33 +81,17 @@ std::vector<std::uint8_t> FirmwareModel::defRecordLocked() const {
     return record;
 }
 
-// The descriptor and the DEF record are not modelled yet: their requests stall.
+// Both tables go out length byte first, as much of them as the host asks for.
 ResultCode FirmwareModel::readPnp(const ControlSetup&, std::span<std::uint8_t> data,
                                   std::uint32_t& received) {
-    // Length first, then the thirteen fields in their order.
-    const std::uint8_t reply[] = {13,
-                                  pnp_.RevMinor,
-                                  pnp_.RevMajor,
-                                  pnp_.ADCBytes,
-                                  pnp_.DIOConBytes,
-                                  pnp_.DIOBytes,
-                                  pnp_.CTRBlocks,
-                                  pnp_.DACWords,
-                                  pnp_.DEBSupport,
-                                  pnp_.LATCHSupport,
-                                  pnp_.PWMMaxChannels,
-                                  pnp_.MAPMaxOps,
-                                  pnp_.MAPMaxSrcIdx,
-                                  pnp_.MAPMaxDstIdx};
-    const std::size_t count = std::min(data.size(), std::size(reply));
-    std::copy_n(reply, count, data.begin());
-    received = static_cast<std::uint32_t>(count);
+    received = deliver(config::PnpDescriptorReply(pnp_), data);
     return result::Success;
 }
 
-ResultCode FirmwareModel::readDefRecord(const ControlSetup&, std::span<std::uint8_t>,
-                                        std::uint32_t&) {
-    return result::GeneralFailure;
+ResultCode FirmwareModel::readDefRecord(const ControlSetup&, std::span<std::uint8_t> data,
+                                        std::uint32_t& received) {
+    received = deliver(defRecordLocked(), data);
+    return result::Success;
 }
 
 ResultCode FirmwareModel::writeDef(const ControlSetup& setup, std::span<const std::uint8_t> data) {
@@ -115,12 +105,24 @@ ResultCode FirmwareModel::writeDef(const ControlSetup& setup, std::span<const st
     }
 }
 
-ResultCode FirmwareModel::loadDefImage(std::span<const std::uint8_t>) {
-    return result::GeneralFailure;
+// An image of another length than the board's own layout is refused whole.
+ResultCode FirmwareModel::loadDefImage(std::span<const std::uint8_t> data) {
+    if (data.size() != defImage_.size())
+        return result::GeneralFailure;
+    std::copy(data.begin(), data.end(), defImage_.begin());
+    return result::Success;
 }
 
-ResultCode FirmwareModel::loadWdgImage(std::span<const std::uint8_t>) {
-    return result::GeneralFailure;
+ResultCode FirmwareModel::loadWdgImage(std::span<const std::uint8_t> data) {
+    const config::DefLayout layout = config::DefLayoutOf(pnp_);
+    if (data.size() != layout.wdgImageSize())
+        return result::GeneralFailure;
+    const auto seconds = data.subspan(config::DefLayout::WdgImageSeconds, 2);
+    std::copy(seconds.begin(), seconds.end(),
+              defImage_.begin() + config::DefLayout::WatchdogSeconds);
+    const auto io = data.subspan(config::DefLayout::WdgImageIo);
+    std::copy(io.begin(), io.end(), defImage_.begin() + layout.wdgIo());
+    return result::Success;
 }
 
 } // namespace device::sim
