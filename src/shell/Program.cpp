@@ -11,8 +11,8 @@
 namespace shell {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings) {
-    SingleInstanceLock lock(InstanceLockName);
+               const SettingsLocation& settings, const std::string& lockName) {
+    SingleInstanceLock lock(lockName);
     if (lock.heldElsewhere())
         return 0;
 
