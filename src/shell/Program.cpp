@@ -20,7 +20,6 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName("USB Trevalon ETest");
     QApplication::setStyle("Fusion");
 
     DialogMessageBoxes boxes;
