@@ -27,6 +27,7 @@ template <typename Control> Control* make(QWidget* parent, const char* name, Pla
     auto* control = new Control(parent);
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(place.left, place.top, place.width, place.height);
+    control->setProperty("designGeometry", QRect(place.left, place.top, place.width, place.height));
     return control;
 }
 

@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
+#include "ProgramStyle.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
-    QApplication::setStyle("Fusion");
+    QApplication::setStyle(MakeProgramStyle());
 
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
