@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 #include "MessageBoxes.h"
 #include "ProgramStyle.h"
+#include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     if (lock.heldElsewhere())
         return 0;
 
+    ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
