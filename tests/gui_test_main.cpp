@@ -1,4 +1,6 @@
-// Runs GoogleTest inside a QApplication on the offscreen platform.
+// Runs GoogleTest inside a QApplication on the offscreen platform, in the program's style.
+
+#include "tools/ProgramStyle.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,7 +16,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("XDG_RUNTIME_DIR"))
         setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     QApplication application(argc, argv);
-    QApplication::setStyle("Fusion");
+    QApplication::setStyle(tools::MakeProgramStyle());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

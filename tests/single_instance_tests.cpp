@@ -1,8 +1,8 @@
+#include "ProgramProcess.h"
+
 #include "shell/SingleInstance.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,8 @@
 
 using shell::SingleInstanceLock;
 
-namespace {
-std::string uniqueName(const char* what) {
-    return std::string("test/") + what + "/" + std::to_string(::getpid());
-}
-} // namespace
-
 TEST(SingleInstanceLock, ASecondHolderSeesTheFirstUntilItIsReleased) {
-    const std::string name = uniqueName("release");
+    const std::string name = TestLockName("release");
     SingleInstanceLock first(name);
     ASSERT_FALSE(first.heldElsewhere());
     {
@@ -33,7 +27,7 @@ TEST(SingleInstanceLock, ASecondHolderSeesTheFirstUntilItIsReleased) {
 }
 
 TEST(SingleInstanceLock, VanishesWhenItsProcessIsKilled) {
-    const std::string name = uniqueName("killed");
+    const std::string name = TestLockName("killed");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -57,32 +51,52 @@ TEST(SingleInstanceLock, VanishesWhenItsProcessIsKilled) {
     ::close(ready[1]);
 }
 
-// The program itself: while a copy holds the lock, a second start ends at once, silently.
-TEST(Program, ASecondCopyEndsSilentlyWithExitCodeZero) {
-    SingleInstanceLock running(shell::InstanceLockName);
-    QProcess second;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    second.setProcessEnvironment(environment);
-    second.start(SIMULATED_PROGRAM, {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    const bool ended = second.waitForFinished(20000);
-    if (!ended)
-        second.kill();
-    ASSERT_TRUE(ended) << "the second copy kept running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+// The program itself, always on a lock name and settings location of the test's own.
+class Program : public ::testing::Test {
+protected:
+    QString settingsPath() const { return settingsDir.filePath("settings.json"); }
 
-    // Without the other copy the program starts and keeps running.
-    if (running.heldElsewhere())
-        return;
-    running.release();
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(SIMULATED_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    EXPECT_FALSE(first.waitForFinished(1500));
-    first.kill();
-    first.waitForFinished(10000);
+    const std::string lockName = TestLockName("program");
+    QTemporaryDir settingsDir;
+};
+
+TEST_F(Program, HoldsTheLockItIsGivenAndNotTheMachinesOne) {
+    ProgramProcess program(1, lockName, settingsPath());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitUntilHoldingItsLock());
+    EXPECT_EQ(AbstractSocketsHeldBy(program.pid()).count(shell::InstanceLockName), 0u);
+}
+
+// While a copy holds the lock, a second start ends at once, silently; the first goes on.
+TEST_F(Program, ASecondCopyEndsSilentlyWithExitCodeZeroWhileTheFirstGoesOn) {
+    ProgramProcess first(1, lockName, settingsPath());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntilHoldingItsLock());
+
+    ProgramProcess second(1, lockName, settingsPath());
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.ended()) << "the second copy kept running";
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(second.process().readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(second.process().readAllStandardError().isEmpty());
+
+    QTest::qWait(500);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(first.holdsItsLock());
+}
+
+TEST_F(Program, StartsNormallyAfterTheCopyHoldingTheLockWasKilled) {
+    ProgramProcess killed(1, lockName, settingsPath());
+    ASSERT_TRUE(killed.started());
+    ASSERT_TRUE(killed.waitUntilHoldingItsLock());
+    ::kill(static_cast<pid_t>(killed.pid()), SIGKILL);
+    ASSERT_TRUE(killed.ended());
+    EXPECT_EQ(killed.process().exitStatus(), QProcess::CrashExit);
+
+    ProgramProcess next(1, lockName, settingsPath());
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(next.waitUntilHoldingItsLock());
+    QTest::qWait(500);
+    EXPECT_TRUE(next.running());
 }

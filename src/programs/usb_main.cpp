@@ -3,6 +3,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
+#include "shell/SingleInstance.h"
 
 #include <cstdio>
 #include <optional>
@@ -29,5 +30,6 @@ int main(int, char** argv) {
                      static_cast<unsigned>(bus.startResult()));
     }
     device::TransportDeviceLibrary library(bus);
-    return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation());
+    return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
+                             shell::InstanceLockName);
 }

@@ -1,9 +1,14 @@
 #include "MessageBoxes.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace shell {
+
+namespace {
+// The standard error box names the program. Not the application's display name: the platform
+// would append that to every window title.
+const QString programTitle = QStringLiteral("USB Trevalon ETest");
+} // namespace
 
 void DialogMessageBoxes::warning(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
@@ -12,8 +17,7 @@ void DialogMessageBoxes::warning(const QString& caption, const QString& text) {
 }
 
 void DialogMessageBoxes::error(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, programTitle, text, QMessageBox::Ok);
     box.setObjectName("errorBox");
     box.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
+#include "tools/ProgramStyle.h"
+#include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -11,17 +13,17 @@
 namespace shell {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings) {
-    SingleInstanceLock lock(InstanceLockName);
+               const SettingsLocation& settings, const std::string& lockName) {
+    SingleInstanceLock lock(lockName);
     if (lock.heldElsewhere())
         return 0;
 
+    ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName("USB Trevalon ETest");
-    QApplication::setStyle("Fusion");
+    QApplication::setStyle(tools::MakeProgramStyle());
 
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;

@@ -2,6 +2,8 @@
 
 #include "tools/SettingsLocation.h"
 
+#include <string>
+
 namespace device {
 class DeviceLibrary;
 }
@@ -10,10 +12,11 @@ namespace shell {
 
 using tools::SettingsLocation;
 
-// The program: one copy per machine, the main window on the given library, its event loop.
-// Returns the exit code.
+// The program: one copy per lock name, the main window on the given library, its event loop.
+// The shipped programs hold InstanceLockName and keep their settings machine-wide; tests give
+// names and places of their own. Returns the exit code.
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings);
+               const SettingsLocation& settings, const std::string& lockName);
 
 // Where the program keeps its settings machine-wide.
 SettingsLocation MachineSettingsLocation();

@@ -1,0 +1,87 @@
+#pragma once
+
+// The program started by a test, in a process of its own: program_host on a simulated bus,
+// with the lock name and settings location the test gives.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTest>
+
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+// A lock name no other test and no real copy of the program uses.
+inline std::string TestLockName(const char* what) {
+    return std::string("test/") + what + "/" + std::to_string(::getpid());
+}
+
+// The names of the abstract sockets that the process holds: the single-instance lock is one.
+inline std::set<std::string> AbstractSocketsHeldBy(qint64 pid) {
+    std::set<QByteArray> inodes;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& entry : descriptors.entryList(QDir::System | QDir::Files)) {
+        char link[64] = {};
+        const QByteArray path = QFile::encodeName(descriptors.filePath(entry));
+        const ssize_t length = ::readlink(path.constData(), link, sizeof link - 1);
+        const QByteArray target(link, length > 0 ? int(length) : 0);
+        if (target.startsWith("socket:["))
+            inodes.insert(target.mid(8).chopped(1));
+    }
+    std::set<std::string> names;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return names;
+    // Columns: Num RefCount Protocol Flags Type St Inode Path; abstract paths start with '@'.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() >= 8 && columns[7].startsWith('@') && inodes.count(columns[6]))
+            names.insert(columns[7].mid(1).toStdString());
+    }
+    return names;
+}
+
+class ProgramProcess {
+public:
+    ProgramProcess(int boards, std::string lockName, QString settingsPath,
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+        : lockName_(std::move(lockName)) {
+        if (!environment.contains("QT_QPA_PLATFORM"))
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process_.setProcessEnvironment(environment);
+        process_.start(PROGRAM_HOST,
+                       {QString::number(boards), QString::fromStdString(lockName_), settingsPath});
+    }
+    ~ProgramProcess() { kill(); }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool started() { return process_.waitForStarted(10000); }
+    bool running() const { return process_.state() == QProcess::Running; }
+    qint64 pid() const { return process_.processId(); }
+    QProcess& process() { return process_; }
+
+    // True once the program holds its lock, false if it ended or the time ran out first.
+    bool waitUntilHoldingItsLock(int milliseconds = 30000) {
+        return QTest::qWaitFor([&] { return !running() || holdsItsLock(); }, milliseconds) &&
+               running() && holdsItsLock();
+    }
+    bool holdsItsLock() const { return AbstractSocketsHeldBy(pid()).count(lockName_) == 1; }
+
+    bool ended(int milliseconds = 20000) { return process_.waitForFinished(milliseconds); }
+
+    void kill() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+private:
+    std::string lockName_;
+    QProcess process_;
+};
