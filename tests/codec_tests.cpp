@@ -295,3 +295,93 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// ---- FloatFieldValue and FloatToText ----
+
+#include "codec/FloatText.h"
+
+namespace {
+
+struct FloatRow {
+    const char* name;
+    std::string text;
+    double value;
+};
+
+class FloatFieldValid : public testing::TestWithParam<FloatRow> {};
+
+TEST_P(FloatFieldValid, GivesValue) {
+    EXPECT_DOUBLE_EQ(codec::FloatFieldValue(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FloatFieldValid,
+    testing::Values(FloatRow{"Default", "100000.0", 100000.0}, FloatRow{"Whole", "42", 42},
+                    FloatRow{"Fraction", "3000.3", 3000.3}, FloatRow{"NoWholeDigits", ".5", 0.5},
+                    FloatRow{"NoFractionDigits", "5.", 5}, FloatRow{"Minus", "-2.5", -2.5},
+                    FloatRow{"Plus", "+2.5", 2.5}, FloatRow{"Exponent", "1e3", 1000},
+                    FloatRow{"SignedExponent", "2.5E-3", 0.0025},
+                    FloatRow{"BlanksAround", "  7.25 ", 7.25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FloatFieldInvalid : public testing::TestWithParam<BadTextRow> {};
+
+TEST_P(FloatFieldInvalid, ThrowsAConversionErrorWithTheFloatingPointWording) {
+    try {
+        codec::FloatFieldValue(GetParam().text);
+        FAIL() << "no ConversionError";
+    } catch (const codec::ConversionError& error) {
+        EXPECT_EQ(error.text(), GetParam().text);
+        EXPECT_EQ(std::string(error.what()),
+                  "'" + GetParam().text + "' is not a valid floating point value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FloatFieldInvalid,
+    testing::Values(BadTextRow{"Empty", ""}, BadTextRow{"Blanks", "   "},
+                    BadTextRow{"Letters", "abc"}, BadTextRow{"TrailingLetter", "100k"},
+                    BadTextRow{"PointAlone", "."}, BadTextRow{"TwoPoints", "1.2.3"},
+                    BadTextRow{"Comma", "1,5"}, BadTextRow{"Hex", "0x10"},
+                    BadTextRow{"Infinity", "inf"}, BadTextRow{"NotANumber", "nan"},
+                    BadTextRow{"ExponentWithoutDigits", "1e"}, BadTextRow{"TwoSigns", "+-1"},
+                    BadTextRow{"BlankInside", "1 000"}, BadTextRow{"BeyondDouble", "1e400"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct GeneralRow {
+    const char* name;
+    double value;
+    std::string text;
+};
+
+class FloatToTextTest : public testing::TestWithParam<GeneralRow> {};
+
+TEST_P(FloatToTextTest, GeneralNotationWithFifteenDigits) {
+    EXPECT_EQ(codec::FloatToText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FloatToTextTest,
+    testing::Values(GeneralRow{"WholeHasNoPoint", 100000.0, "100000"}, GeneralRow{"Zero", 0.0, "0"},
+                    GeneralRow{"NoTrailingZeros", 3000.3, "3000.3"},
+                    GeneralRow{"SmallFraction", 0.002, "0.002"},
+                    GeneralRow{"FifteenDigitsRounded", 1.0 / 3.0, "0.333333333333333"},
+                    GeneralRow{"RoundsUpIntoAWholeNumber", 2.9999999999999996, "3"},
+                    GeneralRow{"Negative", -12.5, "-12.5"},
+                    GeneralRow{"LargestInFull", 999999999999999.0, "999999999999999"},
+                    GeneralRow{"LargeWithExponent", 1e20, "1E20"},
+                    GeneralRow{"ManyDigitsWithExponent", 123456789012345678.0,
+                               "1.23456789012346E17"},
+                    GeneralRow{"SmallestInFull", 0.00001, "0.00001"},
+                    GeneralRow{"TinyWithExponent", 1.5e-6, "1.5E-6"},
+                    GeneralRow{"Infinite", std::numeric_limits<double>::infinity(), "INF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FloatToTextTest, ReadsBackAsTheSameFifteenDigits) {
+    for (const double value : {3000.3000300030003, 2.3283064365386963e-3, 2500000.0, 0.1}) {
+        const std::string text = codec::FloatToText(value);
+        EXPECT_EQ(codec::FloatToText(codec::FloatFieldValue(text)), text) << text;
+    }
+}
+
+} // namespace

@@ -402,28 +402,6 @@ TEST_F(LibraryTest, DioReadAllReadsTheBoardsDioBytesAtMostTheBuffer) {
     EXPECT_EQ(library.DIO_ReadAll(diOnly, data), result::GeneralFailure);
 }
 
-TEST(FirmwareModelTest, DefaultBoardInputsWalkSlowlyAndReproducibly) {
-    sim::FirmwareModel first, second;
-    auto readAll = [](sim::FirmwareModel& board) {
-        std::vector<std::vector<std::uint8_t>> seen;
-        for (int n = 0; n < 200; ++n) {
-            std::vector<std::uint8_t> data(board.description().dioByteCount);
-            std::uint32_t received = 0;
-            EXPECT_EQ(board.controlIn({vendor::DioRequest, 0, 0}, data, received), result::Success);
-            EXPECT_EQ(received, data.size());
-            seen.push_back(data);
-        }
-        return seen;
-    };
-    const auto seen = readAll(first);
-    EXPECT_EQ(seen, readAll(second));
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_NE(seen[0], seen[199]);
-    EXPECT_EQ(std::vector(seen[0].begin(), seen[0].end() - 1),
-              std::vector(seen[199].begin(), seen[199].end() - 1))
-        << "only the last DIO byte moves";
-}
-
 TEST_F(LibraryTest, CounterReadAllDecodesLittleEndianCountsAndZeroesTheRest) {
     bus.plug(MakeBoard(1, "CTR", 0, 1));
     transport.answer(vendor::CounterReadAllRequest, {0x34, 0x12, 0xCD, 0xAB, 0x01, 0x00});

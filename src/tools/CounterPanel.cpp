@@ -5,6 +5,11 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "codec/FloatText.h"
+#include "codec/NumberText.h"
+#include "config/CounterControl.h"
+#include "device/DeviceLibrary.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,9 +48,42 @@ CounterPanel::CounterPanel(ToolContext& context, QWidget* client, QObject* paren
     onClick(context_, ctrModeOnly, this, &CounterPanel::ctrModeOnlyClick);
 }
 
-// The counter tools' handlers are not built yet.
-void CounterPanel::StartOutputFrequencyClick(QObject*) {}
-void CounterPanel::ctrModeLostClick(QObject*) {}
-void CounterPanel::ctrModeOnlyClick(QObject*) {}
+namespace {
+
+std::int32_t decimal(const QLineEdit* edit) {
+    return codec::DecimalFieldValue(edit->text().toStdString());
+}
+
+} // namespace
+
+void CounterPanel::StartOutputFrequencyClick(QObject*) {
+    double hz = codec::FloatFieldValue(freqEdit->text().toStdString());
+    const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
+    if (context_.ShowResult(context_.library().CTR_StartOutputFreq(device::diOnly, block, hz)) !=
+        0) {
+        actualFreqEdit->clear();
+        return;
+    }
+    // The library leaves in hz the frequency the board could actually set.
+    actualFreqEdit->setText(QString::fromStdString(codec::FloatToText(hz)));
+}
+
+void CounterPanel::ctrModeLostClick(QObject*) {
+    const std::int32_t counter = decimal(ctrEdit);
+    const std::uint8_t control = config::CounterControlByte(counter, decimal(ctrModeEdit));
+    const auto load =
+        static_cast<std::uint16_t>(codec::HexFieldValue(ctrLoadEdit->text().toStdString()));
+    const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
+    context_.ShowResult(context_.library().CTR_8254ModeLoad(
+        device::diOnly, block, static_cast<std::uint32_t>(counter), control, load));
+}
+
+void CounterPanel::ctrModeOnlyClick(QObject*) {
+    const std::int32_t counter = decimal(ctrEdit);
+    const std::uint8_t control = config::CounterControlByte(counter, decimal(ctrModeEdit));
+    const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
+    context_.ShowResult(context_.library().CTR_8254Mode(
+        device::diOnly, block, static_cast<std::uint32_t>(counter), control));
+}
 
 } // namespace tools

@@ -3,12 +3,21 @@
 #include "Anchors.h"
 #include "ControlFactory.h"
 #include "Fonts.h"
+#include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
+
+#include "config/MonitorText.h"
+#include "device/DeviceLibrary.h"
+#include "device/VendorRequests.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+#include <string>
 
 namespace tools {
 
@@ -38,10 +47,73 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
 
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
+    for (QCheckBox* enabled : {dioCB, ctrCB})
+        connect(enabled, &QCheckBox::toggled, this, &MonitorPanel::resumeTicks);
 }
 
-// The live monitor's handlers are not built yet.
-void MonitorPanel::daqTimerTimer(QObject*) {}
-void MonitorPanel::dioCBClick(QObject*) {}
+namespace {
+
+// Nearly all of a tick's cost is the repainting of a label, so a caption that has not
+// changed is not set again.
+void setCaption(QLabel* label, const std::string& text) {
+    const QString caption = QString::fromStdString(text);
+    if (label->text() != caption)
+        label->setText(caption);
+}
+
+} // namespace
+
+void MonitorPanel::daqTimerTimer(QObject* Sender) {
+    const bool dio = dioCB->isChecked(), counters = ctrCB->isChecked();
+    if (!dio && !counters) {
+        if (auto* timer = qobject_cast<QTimer*>(Sender)) {
+            ticker_ = timer;
+            timer->stop();
+        }
+        return;
+    }
+    const RuntimeFields& fields = context_.fields();
+    const config::MonitorSizes sizes = config::MonitorSizesFor(
+        fields.PNPStruct.DIOBytes, fields.DIOByteCount, fields.CounterBlockCount);
+    device::DeviceLibrary& library = context_.library();
+
+    if (dio) {
+        // The three DIO reads go unchecked; bytes a read did not deliver show as 00.
+        std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
+        library.DIO_ReadAll(device::diOnly, buffer);
+        std::string text = config::RawDioLine(buffer, sizes.rawBytes);
+        if (ltchCB->isChecked()) {
+            readDioInto(device::vendor::LatchedInputsRequest, sizes.latchedReadBytes(), buffer);
+            text += config::LatchedDioLines(buffer, sizes.groupBytes);
+        }
+        if (debCB->isChecked()) {
+            readDioInto(device::vendor::DebouncedInputsRequest, sizes.groupBytes, buffer);
+            text += config::DebouncedDioLine(buffer, sizes.groupBytes);
+        }
+        setCaption(dioLabel, text);
+    }
+    if (counters) {
+        std::vector<std::uint16_t> readings(sizes.counterReadings());
+        context_.ShowResult(library.CTR_8254ReadAll(device::diOnly, readings));
+        setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
+    }
+}
+
+void MonitorPanel::readDioInto(std::uint8_t request, std::size_t length,
+                               std::vector<std::uint8_t>& buffer) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
+    auto wanted = static_cast<std::uint32_t>(length);
+    context_.library().GenericVendorRead(device::diOnly, request, 0, 0, wanted, buffer);
+}
+
+void MonitorPanel::dioCBClick(QObject*) {
+    ltchCB->setEnabled(dioCB->isChecked());
+    debCB->setEnabled(dioCB->isChecked());
+}
+
+void MonitorPanel::resumeTicks(bool checked) {
+    if (checked && ticker_ && !ticker_->isActive())
+        ticker_->start();
+}
 
 } // namespace tools

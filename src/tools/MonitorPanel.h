@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QTimer;
 class QWidget;
 
 namespace tools {
@@ -13,13 +19,16 @@ class Anchors;
 class ToolContext;
 
 // The live monitor: the digital I/O (raw, latched, debounced) and every counter, read on
-// each tick of the window's 1 ms timer while it is enabled.
+// each tick of the window's 1 ms timer while it is enabled. While neither monitor is enabled
+// the timer that ticks it is paused, and checking either "Enabled" box starts it again, so
+// that an idle window does not wake a thousand times a second for nothing.
 class MonitorPanel : public QObject {
     Q_OBJECT
 public:
     MonitorPanel(ToolContext& context, QWidget* client, QObject* parent);
 
 public slots:
+    // Sender: the timer that ticks the monitor. A tick with neither monitor enabled pauses it.
     void daqTimerTimer(QObject* Sender);
     void dioCBClick(QObject* Sender);
 
@@ -34,8 +43,12 @@ public:
     QLabel* ctrLabel;
 
 private:
+    void readDioInto(std::uint8_t request, std::size_t length, std::vector<std::uint8_t>& buffer);
+    void resumeTicks(bool checked);
+
     ToolContext& context_;
     Anchors* anchors_;
+    QPointer<QTimer> ticker_;
 };
 
 } // namespace tools

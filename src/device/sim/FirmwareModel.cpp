@@ -11,13 +11,6 @@
 
 namespace device::sim {
 
-namespace {
-
-// Inputs pulled high, a few tied low: something to look at before anything is wired.
-constexpr std::uint8_t kDioPattern[] = {0xFF, 0xA5, 0x0F, 0x00};
-
-} // namespace
-
 std::uint32_t FirmwareModel::deliver(std::span<const std::uint8_t> from,
                                      std::span<std::uint8_t> to) {
     const std::size_t count = std::min(from.size(), to.size());
@@ -34,7 +27,7 @@ FirmwareModel::FirmwareModel(BoardDescription description)
 
 FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor)
     : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF), pnp_(descriptor),
-      defImage_(FactoryDefImage(descriptor)), dioInputs_(description_.dioByteCount) {
+      defImage_(FactoryDefImage(descriptor)) {
     // The boot area keeps the product id, low byte first.
     eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
     eeprom_[vendor::ProductWordAddress + 1] =
@@ -42,9 +35,6 @@ FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor
     // The USER area counts up from 00: easy to tell from erased EEPROM in a dump.
     const auto user = eeprom_.begin() + vendor::UserAreaAddress;
     std::iota(user, user + vendor::UserAreaSize, std::uint8_t{0});
-    for (std::size_t n = 0; n < dioInputs_.size(); ++n) {
-        dioInputs_[n] = kDioPattern[n % std::size(kDioPattern)];
-    }
 }
 
 std::vector<std::uint8_t> FirmwareModel::defImage() const {
@@ -74,9 +64,7 @@ void FirmwareModel::setEepromByte(std::uint16_t address, std::uint8_t value) {
 
 void FirmwareModel::setDioInputs(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    std::fill(dioInputs_.begin(), dioInputs_.end(), std::uint8_t{0});
-    std::copy_n(bytes.begin(), std::min(bytes.size(), dioInputs_.size()), dioInputs_.begin());
-    dioWalking_ = false;
+    dio_.hold(bytes, SimulatedDio::Clock::now());
 }
 
 ResultCode FirmwareModel::stringDescriptor(std::uint8_t index, std::span<std::uint8_t> data,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SimulatedCounters.h"
+#include "SimulatedDio.h"
+
 #include "config/PnpDescriptor.h"
 #include "device/UsbTransport.h"
 
@@ -130,9 +133,8 @@ private:
     // and revision bytes), laid out from that descriptor.
     const config::PnpDescriptor pnp_;
     std::vector<std::uint8_t> defImage_;
-    std::vector<std::uint8_t> dioInputs_;
-    bool dioWalking_ = true;
-    std::uint32_t dioReads_ = 0;
+    SimulatedDio dio_{description_.dioByteCount, SimulatedDio::Clock::now()};
+    SimulatedCounters counters_{description_.counterBlockCount, SimulatedCounters::Clock::now()};
 };
 
 } // namespace device::sim
