@@ -72,9 +72,15 @@ TEST_F(FirmwareFeatureTest, EachCommandSetsItsFieldsOfTheRamImageAndNothingElse)
     }
 }
 
-TEST_F(FirmwareFeatureTest, TablesStoreTheEntriesTheBoardHasAndDropTheRest) {
-    ASSERT_EQ(layout.pwmChannels, 4u);
-    ASSERT_EQ(layout.mapOperations, 8u);
+// The tables always carry 8 PWM channels and 32 MAP operations; a board with fewer keeps the
+// first ones and drops the rest.
+TEST(FirmwareFeatureTables, TablesStoreTheEntriesTheBoardHasAndDropTheRest) {
+    config::PnpDescriptor pnp =
+        FirmwareModel::DefaultDescriptor(FirmwareModel::DefaultDescription());
+    pnp.PWMMaxChannels = 4;
+    pnp.MAPMaxOps = 8;
+    FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
+    const config::DefLayout layout = config::DefLayoutOf(pnp);
     Bytes pwm(18);
     for (std::size_t n = 0; n < pwm.size(); ++n)
         pwm[n] = static_cast<std::uint8_t>(0xA0 + n);
@@ -89,6 +95,28 @@ TEST_F(FirmwareFeatureTest, TablesStoreTheEntriesTheBoardHasAndDropTheRest) {
     expected[layout.mapTick()] = 0;
     std::copy_n(map.begin() + 1, 16, expected.begin() + layout.mapEntry(0));
     expected[layout.mapCount()] = 65;
+
+    ASSERT_EQ(board.controlOut({vendor::DefRequest, 0, vendor::PwmConfigIndex}, pwm),
+              device::result::Success);
+    ASSERT_EQ(board.controlOut({vendor::DefRequest, 0, vendor::MapConfigIndex}, map),
+              device::result::Success);
+    EXPECT_EQ(board.defImage(), expected);
+}
+
+// The default board has as many entries as the tables: each one lands.
+TEST_F(FirmwareFeatureTest, TheDefaultBoardTakesEveryEntryOfTheTables) {
+    ASSERT_EQ(layout.pwmChannels, 8u);
+    ASSERT_EQ(layout.mapOperations, 32u);
+    Bytes pwm(18);
+    for (std::size_t n = 0; n < pwm.size(); ++n)
+        pwm[n] = static_cast<std::uint8_t>(0xA0 + n);
+    Bytes map(66);
+    for (std::size_t n = 0; n < map.size(); ++n)
+        map[n] = static_cast<std::uint8_t>(n);
+
+    Bytes expected = board.defImage();
+    std::copy(pwm.begin(), pwm.end(), expected.begin() + config::DefLayout::PwmTick);
+    std::copy(map.begin(), map.end(), expected.begin() + layout.mapTick());
 
     ASSERT_EQ(command(vendor::PwmConfigIndex, pwm), device::result::Success);
     ASSERT_EQ(command(vendor::MapConfigIndex, map), device::result::Success);

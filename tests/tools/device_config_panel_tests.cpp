@@ -246,7 +246,8 @@ TEST_F(DeviceConfigPanelTest, ReadPnpDescribesTheBoardBuildsTheEditorsAndFillsTh
     panel->wdgButton->click();
     ASSERT_EQ(writes().size(), 2u);
     EXPECT_EQ(writes()[1].index, 0x41);
-    const std::size_t wdgIo = image.size() - 24; // a record of 2 + 1 + 3 + 12 + 2 + 1 bytes
+    // The WDG I/O record ends the DEF image: 2 + 1 + 3 + 12 + 2 + 1 bytes.
+    const std::size_t wdgIo = image.size() - 21;
     Bytes wdgImage{0x3C, 0x00};
     wdgImage.insert(wdgImage.end(), image.begin() + wdgIo, image.end());
     EXPECT_EQ(writes()[1].data, wdgImage);

@@ -33,7 +33,7 @@ public:
     // description's.
     FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor);
 
-    // The descriptor the default board reports for a description: a few PWM channels and MAP
+    // The descriptor the default board reports for a description: 8 PWM channels and 32 MAP
     // operations, DEB and LATCH supported.
     static config::PnpDescriptor DefaultDescriptor(const BoardDescription& description);
     // The DEF image the board starts with and restores as its factory defaults.
