@@ -28,7 +28,7 @@ DeviceConfigPanel::DeviceConfigPanel(ToolContext& context, QWidget* client, QWid
                                      QWidget* wdgPage, QScrollArea* pwmRowsBox,
                                      QScrollArea* mapRowsBox, DefSettingEdits settings,
                                      QObject* parent)
-    : QObject(parent), context_(context), client_(client), pwmRowsBox_(pwmRowsBox),
+    : QObject(parent), context_(context), pwmRowsBox_(pwmRowsBox),
       mapRowsBox_(mapRowsBox), settings_(settings) {
     setObjectName("DeviceConfigPanel");
     ReadPNP = button(client, "ReadPNP", {13, 4, 164, 25}, "Read PNP+DEF",
@@ -78,21 +78,27 @@ namespace {
 
 using device::vendor::TableBuffer;
 
-// Holds the window's drawing while the editors are rebuilt, and gives it back however the
-// rebuild ends.
+// Holds the drawing of the containers that receive the editors while they are rebuilt, and
+// gives it back however the rebuild ends; they are drawn once, afterwards. Only they are held:
+// giving a widget its drawing back repaints everything it holds, and the rest of the window
+// does not change.
 class RedrawFreeze {
 public:
-    explicit RedrawFreeze(QWidget* window)
-        : window_(window), wasEnabled_(window->updatesEnabled()) {
-        window_->setUpdatesEnabled(false);
+    explicit RedrawFreeze(std::initializer_list<QWidget*> containers) {
+        for (QWidget* c : containers) {
+            held_.push_back({c, c->updatesEnabled()});
+            c->setUpdatesEnabled(false);
+        }
     }
-    ~RedrawFreeze() { window_->setUpdatesEnabled(wasEnabled_); }
+    ~RedrawFreeze() {
+        for (const auto& [container, wasEnabled] : held_)
+            container->setUpdatesEnabled(wasEnabled);
+    }
     RedrawFreeze(const RedrawFreeze&) = delete;
     RedrawFreeze& operator=(const RedrawFreeze&) = delete;
 
 private:
-    QWidget* window_;
-    bool wasEnabled_;
+    std::vector<std::pair<QWidget*, bool>> held_;
 };
 
 void destroy(QLineEdit* edit) {
@@ -248,8 +254,9 @@ CtrBlockRow DeviceConfigPanel::createCounterRow(QScrollArea* box, const QString&
     row.Panel = new QWidget(box->widget());
     setDesignPlace(row.Panel, name.toLatin1().constData(),
                    {0, counterRowHeight * i, rowPanelWidth, counterRowHeight});
-    row.Caption =
-        label(row.Panel, "Caption", {0, 0, rowPanelWidth, 13}, QStringLiteral("8254 #%1").arg(i));
+    // As wide as its panel: the caption always fits.
+    row.Caption = label(row.Panel, "Caption", {0, 0, rowPanelWidth, 13},
+                        QStringLiteral("8254 #%1").arg(i), false);
     for (int j = 0; j < 3; ++j) {
         const auto name = [j](const char* control) { return control + QByteArray::number(j); };
         auto* combo = new QComboBox(row.Panel);
@@ -257,14 +264,28 @@ CtrBlockRow DeviceConfigPanel::createCounterRow(QScrollArea* box, const QString&
         combo->addItems({"0", "1", "2", "3", "4", "5"});
         combo->setCurrentIndex(0);
         row.ModeCombo[j] = combo;
-        row.LoadCheck[j] = checkBox(row.Panel, name("LoadCheck").constData(),
-                                    {49, 24 * j + 15, 50, 21}, QStringLiteral("Load?"));
+        row.LoadCheck[j] = rowCheckBox(row.Panel, name("LoadCheck").constData(),
+                                       {49, 24 * j + 15, 50, 21}, QStringLiteral("Load?"));
         row.LoadEdit[j] = edit(row.Panel, name("LoadEdit").constData(), {102, 24 * j + 12, 40, 18},
                                QStringLiteral("0000"));
         context_.useEditKeyPress(row.LoadEdit[j]);
     }
     row.Panel->show();
     return row;
+}
+
+QCheckBox* DeviceConfigPanel::rowCheckBox(QWidget* panel, const char* name, Place place,
+                                          const QString& caption) {
+    auto* box = new QCheckBox(caption, panel);
+    setDesignPlace(box, name, place);
+    // Like every check box, at least as wide as its caption needs; the rows' boxes all have
+    // the same few captions, so each one's width is found once.
+    auto known = rowCheckWidths_.find(caption);
+    if (known == rowCheckWidths_.end())
+        known = rowCheckWidths_.emplace(caption, box->sizeHint().width()).first;
+    if (known->second > place.width)
+        box->resize(known->second, place.height);
+    return box;
 }
 
 BitRow DeviceConfigPanel::createBitRow(QScrollArea* box, const QString& name, std::size_t index) {
@@ -274,7 +295,7 @@ BitRow DeviceConfigPanel::createBitRow(QScrollArea* box, const QString& name, st
                    {0, bitRowHeight * static_cast<int>(index), rowPanelWidth, bitRowHeight});
     row.LeftEdit = edit(row.Panel, "LeftEdit", {8, 8, 41, 21}, QStringLiteral("0"));
     context_.useEditKeyPress(row.LeftEdit);
-    row.InvertCheck = checkBox(row.Panel, "InvertCheck", {72, 8, 25, 17}, QString());
+    row.InvertCheck = rowCheckBox(row.Panel, "InvertCheck", {72, 8, 25, 17}, QString());
     row.RightEdit = edit(row.Panel, "RightEdit", {120, 8, 41, 21}, QStringLiteral("100"));
     context_.useEditKeyPress(row.RightEdit);
     row.Panel->show();
@@ -282,7 +303,7 @@ BitRow DeviceConfigPanel::createBitRow(QScrollArea* box, const QString& name, st
 }
 
 void DeviceConfigPanel::BuildConfigEditors() {
-    const RedrawFreeze freeze(client_->window());
+    const RedrawFreeze freeze({iostructGB, WDG_GB, pwmRowsBox_, mapRowsBox_});
     RuntimeFields& f = context_.fields();
     const config::PnpDescriptor& pnp = f.PNPStruct;
     const auto named = [](const char* array, std::size_t i) {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "ControlFactory.h"
 #include "RuntimeFields.h"
 
 #include "config/DefEditorTexts.h"
 #include "device/VendorRequests.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -107,16 +111,17 @@ private:
                           const QString& text, bool upperCase);
     CtrBlockRow createCounterRow(QScrollArea* box, const QString& name, std::size_t index);
     BitRow createBitRow(QScrollArea* box, const QString& name, std::size_t index);
+    QCheckBox* rowCheckBox(QWidget* panel, const char* name, Place place, const QString& caption);
 
     config::IoStructTexts ioTexts(const IoPage& page) const;
     void showIoTexts(const IoPage& page, const config::IoStructTexts& texts);
     void sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image);
 
     ToolContext& context_;
-    QWidget* client_;
     QScrollArea* pwmRowsBox_;
     QScrollArea* mapRowsBox_;
     DefSettingEdits settings_;
+    std::map<QString, int> rowCheckWidths_;
 };
 
 } // namespace tools

@@ -520,7 +520,7 @@ TEST_F(DeviceConfigPanelTest, RebuildsKeepWhatFitsAndMakeOrDestroyTheRest) {
 }
 
 namespace {
-// Notes whether the window draws while rows are added to a container.
+// Notes whether a container can draw while editors are added to it.
 class DrawWatch : public QObject {
 public:
     explicit DrawWatch(QWidget* container) : container_(container) {
@@ -531,7 +531,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::ChildAdded)
-            drawingWhenAdded.push_back(container_->window()->updatesEnabled());
+            drawingWhenAdded.push_back(container_->updatesEnabled());
         return false;
     }
 
@@ -540,14 +540,34 @@ private:
 };
 } // namespace
 
-TEST_F(DeviceConfigPanelTest, TheWindowDoesNotDrawDuringARebuild) {
-    DrawWatch watch(mapSB->widget());
+TEST_F(DeviceConfigPanelTest, NoContainerDrawsDuringARebuild) {
+    client.show();
+    DrawWatch map(mapSB->widget()), pwm(pwmSB->widget()), adc(panel->WDGadcSB->widget()),
+        dio(panel->iostructGB), counters(panel->_8254SB->widget());
     f.PNPStruct = TypicalBoard();
     panel->BuildConfigEditors();
-    ASSERT_EQ(watch.drawingWhenAdded.size(), 32u);
-    EXPECT_EQ(std::count(watch.drawingWhenAdded.begin(), watch.drawingWhenAdded.end(), true), 0);
-    EXPECT_TRUE(client.updatesEnabled());
-    EXPECT_TRUE(f.MapRows[0].LeftEdit->updatesEnabled());
+    for (const auto& [watch, added] : {std::pair{&map, 32u}, std::pair{&pwm, 8u},
+                                       std::pair{&adc, 2u}, std::pair{&dio, 4u},
+                                       std::pair{&counters, 1u}}) {
+        ASSERT_EQ(watch->drawingWhenAdded.size(), added);
+        EXPECT_EQ(std::count(watch->drawingWhenAdded.begin(), watch->drawingWhenAdded.end(), true),
+                  0);
+    }
+    // Afterwards every container and editor draws again.
+    for (QWidget* w : {static_cast<QWidget*>(mapSB), static_cast<QWidget*>(panel->iostructGB),
+                       static_cast<QWidget*>(panel->WDG_GB),
+                       static_cast<QWidget*>(f.MapRows[0].LeftEdit),
+                       static_cast<QWidget*>(f.WdgDioEdits[2]),
+                       static_cast<QWidget*>(f.DefCtrRows[0].ModeCombo[1])})
+        EXPECT_TRUE(w->updatesEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(DeviceConfigPanelTest, ARebuildGivesBackTheDrawingOfAContainerItFoundHeld) {
+    pwmSB->setUpdatesEnabled(false);
+    f.PNPStruct = TypicalBoard();
+    panel->BuildConfigEditors();
+    EXPECT_FALSE(pwmSB->updatesEnabled()) << "held before, held after";
+    EXPECT_TRUE(mapSB->updatesEnabled());
 }
 
 TEST_F(DeviceConfigPanelTest, BeforeAnyDescriptorTheImagesHoldTheSettingsOnly) {
