@@ -227,9 +227,11 @@ public:
                 QScrollArea* pwmSB, QScrollArea* mapSB) {
         for (QScrollArea* adc : {p.adcSB, p.WDGadcSB})
             column(adc, d.ADCBytes, "00");
-        for (QWidget* group : {static_cast<QWidget*>(p.iostructGB), static_cast<QWidget*>(p.WDG_GB)})
+        for (QWidget* group :
+             {static_cast<QWidget*>(p.iostructGB), static_cast<QWidget*>(p.WDG_GB)})
             row(group, d.DIOConBytes, 32);
-        for (QWidget* group : {static_cast<QWidget*>(p.iostructGB), static_cast<QWidget*>(p.WDG_GB)})
+        for (QWidget* group :
+             {static_cast<QWidget*>(p.iostructGB), static_cast<QWidget*>(p.WDG_GB)})
             row(group, d.DIOBytes, 72);
         for (QScrollArea* counters : {p._8254SB, p.WDG_8254SB})
             counterRows(counters, d.CTRBlocks);
@@ -327,7 +329,12 @@ BENCHMARK(BM_RebuildFromEmpty)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_RebuildUnchanged)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareWidgets)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareWidgets)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // Prints the runs as usual, then each board's rebuild against the goals.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -351,8 +358,8 @@ public:
         const double all255 = time("BM_RebuildFromEmpty/1");
         const double bare255 = time("BM_BareWidgets/1");
         std::cout << "\nTypical board, rebuild to the next paint: " << typical
-                  << " ms (goal: at most 15 ms)" << (typical >= 0 && typical <= 15 ? "  met" : "  NOT met")
-                  << "\n";
+                  << " ms (goal: at most 15 ms)"
+                  << (typical >= 0 && typical <= 15 ? "  met" : "  NOT met") << "\n";
         if (all255 > 0 && bare255 > 0) {
             const double ratio = all255 / bare255;
             std::cout << "Every count at 255: " << all255 << " ms against " << bare255

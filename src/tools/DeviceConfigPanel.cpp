@@ -28,8 +28,8 @@ DeviceConfigPanel::DeviceConfigPanel(ToolContext& context, QWidget* client, QWid
                                      QWidget* wdgPage, QScrollArea* pwmRowsBox,
                                      QScrollArea* mapRowsBox, DefSettingEdits settings,
                                      QObject* parent)
-    : QObject(parent), context_(context), pwmRowsBox_(pwmRowsBox),
-      mapRowsBox_(mapRowsBox), settings_(settings) {
+    : QObject(parent), context_(context), pwmRowsBox_(pwmRowsBox), mapRowsBox_(mapRowsBox),
+      settings_(settings) {
     setObjectName("DeviceConfigPanel");
     ReadPNP = button(client, "ReadPNP", {13, 4, 164, 25}, "Read PNP+DEF",
                      "Click Once before anything else per card");

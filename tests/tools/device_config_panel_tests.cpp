@@ -546,19 +546,19 @@ TEST_F(DeviceConfigPanelTest, NoContainerDrawsDuringARebuild) {
         dio(panel->iostructGB), counters(panel->_8254SB->widget());
     f.PNPStruct = TypicalBoard();
     panel->BuildConfigEditors();
-    for (const auto& [watch, added] : {std::pair{&map, 32u}, std::pair{&pwm, 8u},
-                                       std::pair{&adc, 2u}, std::pair{&dio, 4u},
-                                       std::pair{&counters, 1u}}) {
+    for (const auto& [watch, added] :
+         {std::pair{&map, 32u}, std::pair{&pwm, 8u}, std::pair{&adc, 2u}, std::pair{&dio, 4u},
+          std::pair{&counters, 1u}}) {
         ASSERT_EQ(watch->drawingWhenAdded.size(), added);
         EXPECT_EQ(std::count(watch->drawingWhenAdded.begin(), watch->drawingWhenAdded.end(), true),
                   0);
     }
     // Afterwards every container and editor draws again.
-    for (QWidget* w : {static_cast<QWidget*>(mapSB), static_cast<QWidget*>(panel->iostructGB),
-                       static_cast<QWidget*>(panel->WDG_GB),
-                       static_cast<QWidget*>(f.MapRows[0].LeftEdit),
-                       static_cast<QWidget*>(f.WdgDioEdits[2]),
-                       static_cast<QWidget*>(f.DefCtrRows[0].ModeCombo[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(mapSB), static_cast<QWidget*>(panel->iostructGB),
+          static_cast<QWidget*>(panel->WDG_GB), static_cast<QWidget*>(f.MapRows[0].LeftEdit),
+          static_cast<QWidget*>(f.WdgDioEdits[2]),
+          static_cast<QWidget*>(f.DefCtrRows[0].ModeCombo[1])})
         EXPECT_TRUE(w->updatesEnabled()) << w->objectName().toStdString();
 }
 

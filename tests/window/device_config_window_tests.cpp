@@ -69,8 +69,8 @@ TEST_F(DeviceConfigWindowTest, ReadPnpDescribesTheBoardBuildsItsEditorsAndFillsT
     panel.ReadPNP->click();
     expectSuccess();
 
-    const QStringList expected = Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} +
-                                 description(board->defRecord());
+    const QStringList expected =
+        Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} + description(board->defRecord());
     EXPECT_EQ(log(), expected);
     EXPECT_EQ(log().value(0), "typedef struct /*IO_STRUCT_TYPE*/");
     EXPECT_EQ(log().value(4), "    BYTE  dio[4];");
@@ -108,9 +108,8 @@ TEST_F(DeviceConfigWindowTest, WrittenBackUnchangedTheDefImageIsTheOneRead) {
     panel.defButton->click();
     expectSuccess();
     EXPECT_EQ(board->defImage(), before);
-    EXPECT_EQ(log(), QString::fromStdString(codec::HexDump(0, static_cast<std::uint32_t>(
-                                                                  before.size()),
-                                                           before, {}))
+    EXPECT_EQ(log(), QString::fromStdString(
+                         codec::HexDump(0, static_cast<std::uint32_t>(before.size()), before, {}))
                          .split("\r\n"))
         << "the image is logged as it is sent";
 }
@@ -152,10 +151,10 @@ TEST_F(DeviceConfigWindowTest, AnEditedDefImageGoesToTheBoardAndReadsBack) {
 
     // Typed over, then read again: the board's values come back.
     const Bytes record = board->defRecord();
-    for (QLineEdit* e : {features.globalTickEdit, form.PwmRows[1].RightEdit,
-                         form.MapRows[3].LeftEdit, form.DefDioEdits[2],
-                         form.DefCtrRows[0].LoadEdit[2], form.DefDacEdits[1], form.WdgDioEdits[0],
-                         panel.wdg_DACSetEdit})
+    for (QLineEdit* e :
+         {features.globalTickEdit, form.PwmRows[1].RightEdit, form.MapRows[3].LeftEdit,
+          form.DefDioEdits[2], form.DefCtrRows[0].LoadEdit[2], form.DefDacEdits[1],
+          form.WdgDioEdits[0], panel.wdg_DACSetEdit})
         e->setText("77");
     form.PwmRows[1].InvertCheck->setChecked(false);
     form.DefCtrRows[0].ModeCombo[2]->setCurrentIndex(0);
@@ -178,8 +177,8 @@ TEST_F(DeviceConfigWindowTest, AnEditedDefImageGoesToTheBoardAndReadsBack) {
     EXPECT_EQ(panel.wdg_DACSetEdit->text(), "1F");
     EXPECT_TRUE(log().contains("PWM[01] = bit index 01 @ 4B ticks, start = 0"));
     EXPECT_TRUE(log().contains("MAP[03] = ( 09, 0B ) inverted = 0"));
-    EXPECT_EQ(log(), Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} +
-                         description(record));
+    EXPECT_EQ(log(),
+              Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} + description(record));
 }
 
 TEST_F(DeviceConfigWindowTest, TheWdgImageChangesTheWatchdogPartAlone) {
