@@ -12,12 +12,14 @@
 #include "config/PnpDescriptor.h"
 #include "device/DeviceLibrary.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
@@ -84,21 +86,38 @@ using device::vendor::TableBuffer;
 // does not change.
 class RedrawFreeze {
 public:
-    explicit RedrawFreeze(std::initializer_list<QWidget*> containers) {
+    // rowBoxes: the scroll boxes whose rows are rebuilt; their contents are also kept out of
+    // sight meanwhile, so that each is drawn afterwards as one area rather than row by row.
+    RedrawFreeze(std::initializer_list<QWidget*> containers,
+                 std::initializer_list<QScrollArea*> rowBoxes)
+        : focus_(QApplication::focusWidget()) {
         for (QWidget* c : containers) {
             held_.push_back({c, c->updatesEnabled()});
             c->setUpdatesEnabled(false);
+        }
+        for (QScrollArea* box : rowBoxes) {
+            if (box->widget()->isVisibleTo(box)) {
+                hidden_.push_back(box->widget());
+                box->widget()->hide();
+            }
         }
     }
     ~RedrawFreeze() {
         for (const auto& [container, wasEnabled] : held_)
             container->setUpdatesEnabled(wasEnabled);
+        for (QWidget* content : hidden_)
+            content->show();
+        // An editor that had the focus and is still there keeps it.
+        if (focus_ && focus_->isVisible() && QApplication::focusWidget() != focus_)
+            focus_->setFocus();
     }
     RedrawFreeze(const RedrawFreeze&) = delete;
     RedrawFreeze& operator=(const RedrawFreeze&) = delete;
 
 private:
+    QPointer<QWidget> focus_;
     std::vector<std::pair<QWidget*, bool>> held_;
+    std::vector<QWidget*> hidden_;
 };
 
 void destroy(QLineEdit* edit) {
@@ -303,7 +322,9 @@ BitRow DeviceConfigPanel::createBitRow(QScrollArea* box, const QString& name, st
 }
 
 void DeviceConfigPanel::BuildConfigEditors() {
-    const RedrawFreeze freeze({iostructGB, WDG_GB, pwmRowsBox_, mapRowsBox_});
+    const RedrawFreeze freeze(
+        {iostructGB, WDG_GB, pwmRowsBox_, mapRowsBox_},
+        {adcSB, WDGadcSB, _8254SB, WDG_8254SB, dacSB, WDGdacSB, pwmRowsBox_, mapRowsBox_});
     RuntimeFields& f = context_.fields();
     const config::PnpDescriptor& pnp = f.PNPStruct;
     const auto named = [](const char* array, std::size_t i) {

@@ -7,6 +7,7 @@
 #include "tools/ControlFactory.h"
 #include "tools/DeviceConfigPanel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -560,6 +561,23 @@ TEST_F(DeviceConfigPanelTest, NoContainerDrawsDuringARebuild) {
           static_cast<QWidget*>(f.WdgDioEdits[2]),
           static_cast<QWidget*>(f.DefCtrRows[0].ModeCombo[1])})
         EXPECT_TRUE(w->updatesEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(DeviceConfigPanelTest, AfterARebuildTheRowsAreInSightAndTheFocusStaysWhereItWas) {
+    client.show();
+    QApplication::setActiveWindow(&client);
+    f.PNPStruct = TypicalBoard();
+    panel->BuildConfigEditors();
+    f.MapRows[1].LeftEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.MapRows[1].LeftEdit);
+
+    f.PNPStruct.PWMMaxChannels = 12;
+    panel->BuildConfigEditors();
+    EXPECT_EQ(QApplication::focusWidget(), f.MapRows[1].LeftEdit);
+    for (QScrollArea* box : {pwmSB, mapSB, panel->adcSB, panel->WDG_8254SB, panel->dacSB})
+        EXPECT_TRUE(box->widget()->isVisible()) << box->objectName().toStdString();
+    EXPECT_TRUE(f.PwmRows[11].RightEdit->isVisible());
+    EXPECT_TRUE(f.DefCtrRows[0].ModeCombo[2]->isVisible());
 }
 
 TEST_F(DeviceConfigPanelTest, ARebuildGivesBackTheDrawingOfAContainerItFoundHeld) {
