@@ -146,10 +146,9 @@ TEST_F(UsbWindowTest, AnUnpluggedBoardFailsTheNextCallAndIsFoundAgainWhenPlugged
     unplug(board);
     f.eepromPanel->ReadUSR->click();
     EXPECT_TRUE(f.SuccLabel->text().startsWith("1167: ")) << f.SuccLabel->text().toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo),
-                              QStringList({"Error: 1167 on trying to use diOnly",
-                                           "GetDevices returned 00000000"}),
-                              3000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        memoLines(f.pnpMemo),
+        QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}), 3000);
 
     plug(board);
     QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo).value(1), QString("Trevalon detected"), 3000);
