@@ -53,10 +53,14 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
 
 namespace {
 
+// The monitor's texts end their lines in CR LF (DIO) or CR alone (counters); a label breaks
+// lines only at LF and draws a CR as a blank, so each line end becomes one LF.
 // Nearly all of a tick's cost is the repainting of a label, so a caption that has not
 // changed is not set again.
 void setCaption(QLabel* label, const std::string& text) {
-    const QString caption = QString::fromStdString(text);
+    QString caption = QString::fromStdString(text);
+    caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (label->text() != caption)
         label->setText(caption);
 }
