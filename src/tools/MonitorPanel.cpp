@@ -45,6 +45,10 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     ctrLabel->setAlignment(Qt::AlignCenter);
     ctrLabel->setFont(consoleFont(16, true));
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
+    // The labels change up to a thousand times a second. Filling their own background makes
+    // them opaque, so a new text repaints the label alone, not the group box behind it.
+    for (QLabel* shown : {dioLabel, ctrLabel})
+        shown->setAutoFillBackground(true);
 
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
     for (QCheckBox* enabled : {dioCB, ctrCB})
