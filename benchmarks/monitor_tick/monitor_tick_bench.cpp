@@ -5,7 +5,8 @@
 // process CPU per tick. Goals: at least 97 % of the trivial timer's rate; at most 60 us CPU
 // per tick while the values do not change (steady).
 // IdleWindow: the program's CPU over 20 s with every monitor box unchecked, against a bare
-// window of the same controls with no timer running. Goal: at most twice the bare window's.
+// window of the same controls with no timer running, and against one with only the card
+// detection's 500 ms timer. Goal: at most twice the bare window's.
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/FirmwareModel.h"
@@ -158,27 +159,40 @@ void MonitorTick(benchmark::State& state, bool steady) {
     }
 }
 
+// A window of the same controls without its create event, with only these timers running.
+Stretch bareWindow(bool detectionTimer) {
+    SimulatedWindow window(false);
+    for (QTimer* timer : {static_cast<QTimer*>(window.form->pnpTimer),
+                          static_cast<QTimer*>(window.form->RestoreTime),
+                          static_cast<QTimer*>(window.form->daqTimer)})
+        timer->stop();
+    if (detectionTimer) {
+        window.form->pnpTimer->Tag = 0; // nothing to detect, as after a detection
+        window.form->pnpTimer->start();
+    }
+    return measure(window.form->daqTimer, kIdleStretch);
+}
+
 void IdleWindow(benchmark::State& state) {
     for (auto _ : state) {
-        Stretch program, bare;
+        Stretch program;
         {
             SimulatedWindow window;
+            runEventLoopFor(1s); // the card detection done, the counter tools enabled
             program = measure(window.form->daqTimer, kIdleStretch);
         }
-        {
-            // The same controls, no create event, no timer running.
-            SimulatedWindow window(false);
-            for (QTimer* timer : {static_cast<QTimer*>(window.form->pnpTimer),
-                                  static_cast<QTimer*>(window.form->RestoreTime),
-                                  static_cast<QTimer*>(window.form->daqTimer)})
-                timer->stop();
-            bare = measure(window.form->daqTimer, kIdleStretch);
-        }
-        state.SetIterationTime(program.wall + bare.wall);
+        const Stretch bare = bareWindow(false);
+        const Stretch bareWithDetection = bareWindow(true);
+        state.SetIterationTime(program.wall + bare.wall + bareWithDetection.wall);
         state.counters["idle_cpu_ms"] = program.cpu * 1e3;
         state.counters["idle_monitor_ticks"] = double(program.ticks);
+        state.counters["idle_paints"] = double(program.paints);
         state.counters["bare_cpu_ms"] = bare.cpu * 1e3;
         state.counters["idle_vs_bare"] = bare.cpu > 0 ? program.cpu / bare.cpu : 0;
+        // The card detection's 500 ms timer runs in the program whatever the monitor does.
+        state.counters["bare_with_detection_timer_cpu_ms"] = bareWithDetection.cpu * 1e3;
+        state.counters["idle_vs_bare_with_detection_timer"] =
+            bareWithDetection.cpu > 0 ? program.cpu / bareWithDetection.cpu : 0;
     }
 }
 
