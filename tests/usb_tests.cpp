@@ -277,10 +277,11 @@ TYPED_TEST(TransportContract, DioAndCounterCallsReachTheFirmwareThroughTheirRequ
     EXPECT_TRUE(std::all_of(readings.begin() + 6, readings.end(), [](auto r) { return r == 0; }))
         << "two blocks give six readings; the rest stay zero";
 
-    // 10 MHz divided by 100 and by 100 gives exactly 1 kHz.
+    // The board's 11.0592 MHz clock cannot make exactly 1 kHz; the nearest it can make (11060
+    // as two cascaded dividers) comes back through the transport.
     double hz = 1000.0;
     ASSERT_EQ(library.CTR_StartOutputFreq(diOnly, 0, hz), result::Success);
-    EXPECT_EQ(hz, 1000.0);
+    EXPECT_DOUBLE_EQ(hz, 999.928);
     EXPECT_EQ(library.CTR_8254Mode(diOnly, 0, 3, 0x30), result::InvalidParameter)
         << "there is no fourth counter";
 }
