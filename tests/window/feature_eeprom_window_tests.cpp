@@ -151,3 +151,48 @@ TEST_F(FeatureWindowTest, ACommandTheBoardRefusesTurnsTheResultLineRedAndDetects
     EXPECT_EQ(form.pnpTimer->Tag, 31);
     EXPECT_EQ(board->eepromByte(vendor::DefTableAddress), 0xFF);
 }
+
+// The engineer's path through the editors "Read PNP+DEF" built: set a PWM channel and a MAP
+// operation, configure them, read them back, commit them, restore the factory defaults.
+TEST_F(FeatureWindowTest, FeaturesSetInTheEditorsReadBackCommitAndRestore) {
+    tools::FeaturePanel& features = *form.featurePanel;
+    form.deviceConfigPanel->ReadPNP->click();
+    expectSuccess();
+    ASSERT_EQ(form.PwmRows.size(), 8u);
+    ASSERT_EQ(form.MapRows.size(), 32u);
+
+    form.PwmRows[2].RightEdit->setText("75");
+    form.PwmRows[2].InvertCheck->setChecked(true);
+    features.pwmConfigButton->click();
+    expectSuccess();
+    form.MapRows[1].LeftEdit->setText("4");
+    form.MapRows[1].RightEdit->setText("20");
+    features.mapConfigButton->click();
+    expectSuccess();
+
+    // A fresh read rebuilds nothing and fills the editors from the board's record.
+    form.PwmRows[2].RightEdit->setText("");
+    form.MapRows[1].RightEdit->setText("");
+    form.deviceConfigPanel->ReadPNP->click();
+    expectSuccess();
+    EXPECT_EQ(form.PwmRows[2].RightEdit->text(), "75");
+    EXPECT_TRUE(form.PwmRows[2].InvertCheck->isChecked());
+    EXPECT_EQ(form.MapRows[1].LeftEdit->text(), "4");
+    EXPECT_EQ(form.MapRows[1].RightEdit->text(), "20");
+    EXPECT_FALSE(form.MapRows[1].InvertCheck->isChecked());
+
+    features.SetDefaults->click();
+    expectSuccess();
+    form.eepromPanel->ListClear->click();
+    form.eepromPanel->ReadDEFRaw->click();
+    EXPECT_EQ(log(), dumpLines(vendor::DefTableAddress, board->defRecord()));
+
+    features.RestoreDefaults->click();
+    expectSuccess();
+    form.deviceConfigPanel->ReadPNP->click();
+    expectSuccess();
+    EXPECT_EQ(form.PwmRows[2].RightEdit->text(), "50");
+    EXPECT_FALSE(form.PwmRows[2].InvertCheck->isChecked());
+    EXPECT_EQ(form.MapRows[1].LeftEdit->text(), "1");
+    EXPECT_EQ(form.MapRows[1].RightEdit->text(), "9");
+}
