@@ -18,25 +18,41 @@ std::shared_ptr<FirmwareModel> SimulatedBus::plug(std::shared_ptr<FirmwareModel>
 
 void SimulatedBus::unplug(const std::shared_ptr<FirmwareModel>& board) {
     std::lock_guard lock(mutex_);
+    unplugLocked(board);
+}
+
+void SimulatedBus::unplugLocked(const std::shared_ptr<FirmwareModel>& board) {
+    leaving_.erase(board);
     if (std::erase(plugged_, board) != 0) {
         ++changes_;
     }
 }
 
-void SimulatedBus::failRequest(std::uint8_t request, ResultCode code) {
+void SimulatedBus::failRequest(std::uint8_t request, ResultCode code, std::uint32_t passing) {
     std::lock_guard lock(mutex_);
-    failures_[request] = code;
+    failures_[request] = {code, passing};
 }
 
-void SimulatedBus::capReply(std::uint8_t request, std::uint32_t maxBytes) {
+void SimulatedBus::capReply(std::uint8_t request, std::uint32_t maxBytes, std::uint32_t passing) {
     std::lock_guard lock(mutex_);
-    caps_[request] = maxBytes;
+    caps_[request] = {maxBytes, passing};
+}
+
+void SimulatedBus::unplugAfter(const std::shared_ptr<FirmwareModel>& board,
+                               std::uint32_t transfers) {
+    std::lock_guard lock(mutex_);
+    if (transfers == 0) {
+        unplugLocked(board);
+    } else {
+        leaving_[board] = transfers;
+    }
 }
 
 void SimulatedBus::clearFaults() {
     std::lock_guard lock(mutex_);
     failures_.clear();
     caps_.clear();
+    leaving_.clear();
 }
 
 std::vector<BoardDescription> SimulatedBus::enumerate() {
@@ -55,7 +71,7 @@ std::uint64_t SimulatedBus::busChanges() {
 }
 
 std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint8_t request,
-                                                    ResultCode& fault) const {
+                                                    ResultCode& fault) {
     fault = result::Success;
     if (board >= enumerated_.size() ||
         std::find(plugged_.begin(), plugged_.end(), enumerated_[board]) == plugged_.end()) {
@@ -63,10 +79,20 @@ std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint
         return nullptr;
     }
     if (const auto failure = failures_.find(request); failure != failures_.end()) {
-        fault = failure->second;
-        return nullptr;
+        if (failure->second.passing == 0) {
+            fault = failure->second.value;
+            return nullptr;
+        }
+        --failure->second.passing;
     }
     return enumerated_[board];
+}
+
+void SimulatedBus::countTransfer(const std::shared_ptr<FirmwareModel>& board) {
+    const auto leaving = leaving_.find(board);
+    if (leaving != leaving_.end() && --leaving->second == 0) {
+        unplugLocked(board);
+    }
 }
 
 ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
@@ -77,12 +103,23 @@ ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
     {
         std::lock_guard lock(mutex_);
         model = target(board, setup.request, fault);
-        if (const auto cap = caps_.find(setup.request); cap != caps_.end()) {
-            data = data.first(std::min<std::size_t>(data.size(), cap->second));
+        const auto cap = caps_.find(setup.request);
+        if (model && cap != caps_.end()) {
+            if (cap->second.passing == 0) {
+                data = data.first(std::min<std::size_t>(data.size(), cap->second.value));
+            } else {
+                --cap->second.passing;
+            }
         }
     }
+    if (!model) {
+        return fault;
+    }
     // The board is called unlocked: it has a lock of its own.
-    return model ? model->controlIn(setup, data, received) : fault;
+    const ResultCode code = model->controlIn(setup, data, received);
+    std::lock_guard lock(mutex_);
+    countTransfer(model);
+    return code;
 }
 
 ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup,
@@ -93,7 +130,13 @@ ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup
         std::lock_guard lock(mutex_);
         model = target(board, setup.request, fault);
     }
-    return model ? model->controlOut(setup, data) : fault;
+    if (!model) {
+        return fault;
+    }
+    const ResultCode code = model->controlOut(setup, data);
+    std::lock_guard lock(mutex_);
+    countTransfer(model);
+    return code;
 }
 
 std::unique_ptr<SimulatedBus> MakeDemoBus() {

@@ -20,10 +20,16 @@ public:
     std::shared_ptr<FirmwareModel> plug(std::shared_ptr<FirmwareModel> board = nullptr);
     void unplug(const std::shared_ptr<FirmwareModel>& board);
 
-    // Every transfer with this bRequest, either way, fails with code without reaching a board.
-    void failRequest(std::uint8_t request, ResultCode code);
-    // Replies to this bRequest deliver at most maxBytes.
-    void capReply(std::uint8_t request, std::uint32_t maxBytes);
+    // Every transfer with this bRequest, either way, fails with code without reaching a board;
+    // the first `passing` of them from now on still go through, so that a test can fail the
+    // second of two reads.
+    void failRequest(std::uint8_t request, ResultCode code, std::uint32_t passing = 0);
+    // Replies to this bRequest deliver at most maxBytes; the first `passing` replies from now
+    // on are whole.
+    void capReply(std::uint8_t request, std::uint32_t maxBytes, std::uint32_t passing = 0);
+    // The board leaves the bus once `transfers` more transfers have reached it (0: at once),
+    // as a board pulled out between two calls of one handler does.
+    void unplugAfter(const std::shared_ptr<FirmwareModel>& board, std::uint32_t transfers);
     void clearFaults();
 
     std::vector<BoardDescription> enumerate() override;
@@ -35,16 +41,25 @@ public:
                           std::span<const std::uint8_t> data) override;
 
 private:
-    // The board at place n of the last enumeration, if it is still plugged; the fault for the
-    // request, if any.
+    // Called with mutex_ held. The board at place n of the last enumeration, if it is still
+    // plugged; the fault for the request, if any.
     std::shared_ptr<FirmwareModel> target(std::size_t board, std::uint8_t request,
-                                          ResultCode& fault) const;
+                                          ResultCode& fault);
+    // Called with mutex_ held, after a transfer reached board.
+    void countTransfer(const std::shared_ptr<FirmwareModel>& board);
+    void unplugLocked(const std::shared_ptr<FirmwareModel>& board);
+
+    template <typename T> struct Fault {
+        T value;
+        std::uint32_t passing;
+    };
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<FirmwareModel>> plugged_;
     std::vector<std::shared_ptr<FirmwareModel>> enumerated_;
-    std::map<std::uint8_t, ResultCode> failures_;
-    std::map<std::uint8_t, std::uint32_t> caps_;
+    std::map<std::uint8_t, Fault<ResultCode>> failures_;
+    std::map<std::uint8_t, Fault<std::uint32_t>> caps_;
+    std::map<std::shared_ptr<FirmwareModel>, std::uint32_t> leaving_;
     std::atomic<std::uint64_t> changes_{0};
 };
 
