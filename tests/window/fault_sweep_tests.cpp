@@ -1,0 +1,850 @@
+// Every handler of the window that talks to the board, run against a board that misbehaves:
+// the call fails with a code, the reply is shorter than asked, or the board is pulled out.
+// One table lists the handlers; three suites run it the three ways.
+//
+// Each case starts from a window that has found the board, read its PNP descriptor and DEF
+// record, and then had its editors changed by hand, so that anything a handler rewrites by
+// mistake shows. After a failure the whole window is compared with its state before the click:
+// only what the row names may change.
+
+#include "WindowFixture.h"
+
+#include "codec/HexCodec.h"
+#include "config/DefLayout.h"
+#include "config/PnpDescriptor.h"
+#include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
+#include "tools/Memo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <thread>
+
+using shell::TMainForm;
+namespace vendor = device::vendor;
+namespace result = device::result;
+using device::ResultCode;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class SweepTest;
+using Step = std::function<void(SweepTest&)>;
+
+// Where a handler's failing call sits: its bRequest, how many transfers with that bRequest go
+// through before it, and how many of the handler's transfers reach the board before it (for
+// pulling the board out right there).
+struct FaultPoint {
+    std::uint8_t request = 0;
+    std::uint32_t passing = 0;
+    std::uint32_t transfersBefore = 0;
+};
+
+struct ShortReply {
+    const char* name;
+    std::uint8_t request;
+    std::uint32_t bytes;
+    // What the handler hands the result line (for handlers that report).
+    ResultCode code;
+    Step check;
+};
+
+struct Row {
+    const char* name;
+    Step prepare; // may be empty
+    Step act;
+    FaultPoint fault;
+    // The call's result goes to the result line; the DIO monitor and the watchdog presets
+    // leave their reads unreported.
+    bool reported = true;
+    // The object names (or run-time fields) whose state a failure may change; afterFailure
+    // checks them.
+    QStringList mayChange;
+    std::function<void(SweepTest&, ResultCode)> afterFailure; // may be empty
+    std::vector<ShortReply> shortReplies;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.name;
+}
+
+constexpr ResultCode kFailure = result::Timeout;
+const QColor lime(0, 255, 0), red(255, 0, 0);
+
+QStringList Texts(const std::vector<std::string>& lines) {
+    QStringList texts;
+    for (const std::string& line : lines)
+        texts << QString::fromStdString(line);
+    return texts;
+}
+
+// The dump lines of count bytes, as the debug log shows them: the last is empty.
+QStringList DumpLines(std::uint16_t address, std::span<const std::uint8_t> bytes) {
+    return QString::fromStdString(
+               codec::HexDump(address, static_cast<std::uint32_t>(bytes.size()), bytes, {}))
+        .split("\r\n");
+}
+
+QString ResultText(ResultCode code) {
+    return QString::number(code) + ": " +
+           QString::fromStdString(device::SystemErrorText(code)).trimmed();
+}
+
+// Every control's state that a handler could touch, keyed by the path of object names from
+// the window down, plus the run-time fields the panels share.
+std::map<QString, QString> WindowState(TMainForm& form) {
+    std::map<QString, QString> state;
+    const auto pathOf = [&form](const QObject* object) {
+        QStringList names;
+        for (; object && object != &form; object = object->parent())
+            names.prepend(object->objectName().isEmpty() ? object->metaObject()->className()
+                                                         : object->objectName());
+        return names.join('/');
+    };
+    for (QObject* object : form.findChildren<QObject*>()) {
+        QString value;
+        if (const auto* e = qobject_cast<QLineEdit*>(object))
+            value = "text " + e->text();
+        else if (const auto* c = qobject_cast<QCheckBox*>(object))
+            value = QString("checked %1 enabled %2").arg(c->isChecked()).arg(c->isEnabled());
+        else if (const auto* c = qobject_cast<QComboBox*>(object))
+            value = QString("item %1").arg(c->currentIndex());
+        else if (const auto* m = qobject_cast<QPlainTextEdit*>(object))
+            value = m->toPlainText();
+        else if (const auto* l = qobject_cast<QLabel*>(object); l && l != form.SuccLabel)
+            value = l->text();
+        else if (const auto* g = qobject_cast<QGroupBox*>(object))
+            value = QString("enabled %1").arg(g->isEnabled());
+        else
+            continue;
+        QString key = pathOf(object);
+        while (state.contains(key))
+            key += '+';
+        state[key] = value;
+    }
+    state["PNPStruct"] = QString::fromStdString(
+        codec::BytesToHex(config::PnpDescriptorReply(form.PNPStruct)));
+    state["PNPValid"] = QString::number(form.PNPValid);
+    state["DIOByteCount"] = QString::number(form.DIOByteCount);
+    state["CounterBlockCount"] = QString::number(form.CounterBlockCount);
+    return state;
+}
+
+class SweepTest : public WindowTest {
+public:
+    QStringList log() const { return tools::memoLines(form->ListData); }
+    void tick() { form->monitorPanel->daqTimerTimer(form->daqTimer); }
+    QStringList dioLines() const { return form->monitorPanel->dioLabel->text().split('\n'); }
+    QStringList counterLines() const { return form->monitorPanel->ctrLabel->text().split('\n'); }
+
+    // The debug log grew by exactly these lines.
+    void expectLogAdded(const QStringList& added) const { EXPECT_EQ(log(), logBefore + added); }
+
+    std::shared_ptr<device::sim::FirmwareModel> board;
+    TMainForm* form = nullptr;
+    tools::GenericRequestPanel* generic = nullptr;
+    tools::DeviceConfigPanel* configPanel = nullptr;
+    tools::FeaturePanel* features = nullptr;
+    tools::EepromPanel* eeprom = nullptr;
+    tools::MonitorPanel* monitor = nullptr;
+    tools::CounterPanel* counters = nullptr;
+    config::PnpDescriptor pnp;
+
+    QStringList logBefore;
+    Bytes defImageBefore;
+    std::map<QString, QString> stateBefore;
+
+protected:
+    // A found board, its descriptor and DEF record read, the editors changed by hand, a note
+    // in the log; then the row's own preparation, a result line showing success, and the
+    // state to compare with.
+    void start(const Row& row) {
+        board = bus.plug();
+        form = &createdWindow();
+        generic = form->genericRequestPanel;
+        configPanel = form->deviceConfigPanel;
+        features = form->featurePanel;
+        eeprom = form->eepromPanel;
+        monitor = form->monitorPanel;
+        counters = form->counterPanel;
+        pnp = board->pnpDescriptor();
+
+        form->pnpTimerTimer(form->pnpTimer);
+        ASSERT_EQ(form->pnpTimer->Tag, 0) << "the board is found";
+        configPanel->ReadPNP->click();
+        ASSERT_EQ(form->PNPValid, 1);
+        ASSERT_EQ(form->PwmRows.size(), 8u);
+        ASSERT_EQ(form->MapRows.size(), 32u);
+        ASSERT_EQ(form->DefCtrRows.size(), 1u);
+        ASSERT_EQ(form->DefDioEdits.size(), 4u);
+        ASSERT_EQ(form->DefDacEdits.size(), 2u);
+        eeprom->ListClear->click();
+        tools::appendMemoLine(form->ListData, "engineer's note");
+        changeEditorsByHand();
+        if (row.prepare)
+            row.prepare(*this);
+        ASSERT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("; ").toStdString();
+
+        form->ShowResult(0);
+        logBefore = log();
+        defImageBefore = board->defImage();
+        stateBefore = WindowState(*form);
+    }
+
+    // Texts no DEF read gives, in editors of every kind.
+    void changeEditorsByHand() {
+        features->globalTickEdit->setText("0ABC");
+        configPanel->wdgSecondsEdit->setText("0DEF");
+        features->debTickEdit->setText("0C");
+        features->pwmTickEdit->setText("77");
+        features->pwmCountEdit->setText("3");
+        features->mapCountEdit->setText("4");
+        form->PwmRows[1].RightEdit->setText("66");
+        form->PwmRows[1].InvertCheck->setChecked(true);
+        form->MapRows[2].LeftEdit->setText("9");
+        form->DefDioEdits[0]->setText("5A");
+        form->WdgDioEdits[1]->setText("A5");
+        form->DefDacEdits[0]->setText("1234");
+        configPanel->def_DACSetEdit->setText("1F");
+        form->DefCtrRows[0].LoadEdit[1]->setText("BEEF");
+        form->DefCtrRows[0].ModeCombo[2]->setCurrentIndex(5);
+        form->DefCtrRows[0].LoadCheck[0]->setChecked(true);
+    }
+
+    // The result line after the handler: the code on red for a reporting handler, with the
+    // detection armed by it; untouched for the others.
+    void expectResultLine(const Row& row, ResultCode code) {
+        if (!row.reported) {
+            EXPECT_EQ(form->SuccLabel->text(), "") << "the result line is not touched";
+            EXPECT_EQ(form->SuccLabel->palette().color(QPalette::Window), lime);
+            EXPECT_EQ(form->pnpTimer->Tag, 0) << "no new detection";
+            return;
+        }
+        EXPECT_EQ(form->SuccLabel->text(), code == 0 ? QString() : ResultText(code));
+        EXPECT_EQ(form->SuccLabel->palette().color(QPalette::Window), code == 0 ? lime : red);
+        EXPECT_EQ(form->pnpTimer->Tag, code);
+    }
+
+    // Everything but what the row may change is as it was before the click.
+    void expectNothingElseChanged(const Row& row) {
+        const std::map<QString, QString> after = WindowState(*form);
+        QStringList changed;
+        const auto mayChange = [&row](const QString& key) {
+            return row.mayChange.contains(key.section('/', -1).remove('+'));
+        };
+        for (const auto& [key, value] : after) {
+            const auto before = stateBefore.find(key);
+            if (mayChange(key))
+                continue;
+            if (before == stateBefore.end())
+                changed << key + " appeared: " + value;
+            else if (before->second != value)
+                changed << key + ": " + before->second + " -> " + value;
+        }
+        for (const auto& [key, value] : stateBefore) {
+            if (!after.contains(key) && !mayChange(key))
+                changed << key + " went";
+        }
+        EXPECT_TRUE(changed.isEmpty()) << changed.join('\n').toStdString();
+        EXPECT_EQ(board->defImage(), defImageBefore) << "the board's DEF image";
+    }
+
+    void expectNoErrorBox() {
+        EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("; ").toStdString();
+        EXPECT_TRUE(boxes.warnings.empty());
+    }
+
+    // The next detection tick reports the board afresh, or, after an unreported failure,
+    // does nothing.
+    void expectDetectionAfter(const Row& row) {
+        form->pnpMemo->clear();
+        form->pnpTimerTimer(form->pnpTimer);
+        const QStringList memo = tools::memoLines(form->pnpMemo);
+        if (row.reported)
+            EXPECT_EQ(memo.value(1), "Trevalon detected") << memo.join('|').toStdString();
+        else
+            EXPECT_TRUE(memo.isEmpty()) << memo.join('|').toStdString();
+        EXPECT_EQ(form->pnpTimer->Tag, 0);
+    }
+};
+
+// -------------------------------------------------------------------------------------------
+// The handlers.
+
+void TypeRequest(SweepTest& t, const char* request, const char* valueAndIndex,
+                 const char* writeData, const char* readLength) {
+    tools::GenericRequestPanel& g = *t.generic;
+    g.ReqEdit->setText(request);
+    g.ValueEdit->setText(valueAndIndex);
+    g.IndexEdit->setText(valueAndIndex);
+    g.WriteDataEdit->setText(writeData);
+    g.ReadLenEdit->setText(readLength);
+}
+
+void ExpectWatchdogStagedWithNoBytes(SweepTest& t, const char* valueAndIndex) {
+    tools::GenericRequestPanel& g = *t.generic;
+    EXPECT_EQ(g.ReqEdit->text(), "2E");
+    EXPECT_EQ(g.ValueEdit->text(), valueAndIndex);
+    EXPECT_EQ(g.IndexEdit->text(), valueAndIndex);
+    EXPECT_EQ(g.WriteDataEdit->text(), "") << "no count read, no data bytes";
+    EXPECT_EQ(g.WriteLenLabel->text(), "0");
+    EXPECT_EQ(g.ReadLenEdit->text(), "3");
+}
+
+const QStringList kStagedFields{"ReqEdit",       "ValueEdit",     "IndexEdit",
+                                "WriteDataEdit", "WriteLenLabel", "ReadLenEdit"};
+
+// The log after "Read PNP+DEF" stopped once the descriptor was read: the separator, the
+// description and the separator after it.
+void ExpectLogEndsAfterTheDescription(SweepTest& t) {
+    t.expectLogAdded(QStringList{""} + Texts(config::PnpDescriptionLines(t.pnp)) +
+                     QStringList{""});
+}
+
+// The monitor with the DIO inputs held, so that each line has a known content, and with the
+// latches read once, so that they hold nothing.
+void HoldDioInputs(SweepTest& t) {
+    t.board->setDioInputs(Bytes{0x12, 0x34, 0x56, 0x78});
+    // The debounce filter passes a change after 10 ms.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    t.monitor->dioCB->click();
+}
+
+// Counters in mode 1 wait for a gate that never comes: they hold their loads.
+void HoldCounterLoads(SweepTest& t) {
+    tools::CounterPanel& c = *t.counters;
+    c.ctrModeEdit->setText("1");
+    const char* loads[] = {"1111", "2222", "3333"};
+    for (int counter = 0; counter < 3; ++counter) {
+        c.ctrEdit->setText(QString::number(counter));
+        c.ctrLoadEdit->setText(loads[counter]);
+        c.ctrModeLost->click();
+    }
+    t.monitor->ctrCB->click();
+    t.tick();
+    ASSERT_EQ(t.counterLines().value(1), "block 0: 1111 2222 3333 ");
+}
+
+Step Click(QPushButton* tools::GenericRequestPanel::*button) {
+    return [button](SweepTest& t) { (t.generic->*button)->click(); };
+}
+Step Click(QPushButton* tools::DeviceConfigPanel::*button) {
+    return [button](SweepTest& t) { (t.configPanel->*button)->click(); };
+}
+Step Click(QPushButton* tools::FeaturePanel::*button) {
+    return [button](SweepTest& t) { (t.features->*button)->click(); };
+}
+Step Click(QPushButton* tools::EepromPanel::*button) {
+    return [button](SweepTest& t) { (t.eeprom->*button)->click(); };
+}
+Step Click(QPushButton* tools::CounterPanel::*button) {
+    return [button](SweepTest& t) { (t.counters->*button)->click(); };
+}
+const Step Tick = [](SweepTest& t) { t.tick(); };
+
+// A feature command: one write of the DEF request that changes nothing on the window.
+Row FeatureCommand(const char* name, QPushButton* tools::FeaturePanel::*button) {
+    return {name, {}, Click(button), {vendor::DefRequest}, true, {}, {}, {}};
+}
+
+std::vector<Row> Handlers() {
+    using tools::CounterPanel;
+    using tools::DeviceConfigPanel;
+    using tools::EepromPanel;
+    using tools::FeaturePanel;
+    using tools::GenericRequestPanel;
+    return {
+        // The generic tool.
+        {"GenericWrite",
+         [](SweepTest& t) { TypeRequest(t, "A2", "1E10", "5A", "8"); },
+         Click(&GenericRequestPanel::WriteButton),
+         {vendor::EepromRequest},
+         true,
+         {},
+         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.board->eepromByte(0x1E10), 0x10); },
+         {}},
+        {"GenericRead",
+         [](SweepTest& t) {
+             TypeRequest(t, "A2", "1E00", "", "8");
+             t.generic->ReadDataEdit->setText("EE EE EE EE EE EE EE EE");
+         },
+         Click(&GenericRequestPanel::ReadButton),
+         {vendor::EepromRequest},
+         true,
+         {},
+         {},
+         {{"ThreeOfEight", vendor::EepromRequest, 3, 0,
+           [](SweepTest& t) {
+               EXPECT_EQ(t.generic->ReadDataEdit->text(), "00 01 02");
+               EXPECT_EQ(t.generic->ReadLenEdit->text(), "3");
+           }},
+          {"Nothing", vendor::EepromRequest, 0, 0, [](SweepTest& t) {
+               EXPECT_EQ(t.generic->ReadDataEdit->text(), "");
+               EXPECT_EQ(t.generic->ReadLenEdit->text(), "0");
+           }}}},
+        {"WatchdogVR",
+         [](SweepTest& t) { TypeRequest(t, "A2", "1E00", "01 02", "8"); },
+         Click(&GenericRequestPanel::WatchdogVR),
+         {vendor::EepromRequest},
+         false,
+         kStagedFields,
+         [](SweepTest& t, ResultCode) { ExpectWatchdogStagedWithNoBytes(t, "0000"); },
+         {{"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0000"); }}}},
+        {"WatchdogEEPROMVR",
+         [](SweepTest& t) { TypeRequest(t, "A2", "1E00", "01 02", "8"); },
+         Click(&GenericRequestPanel::WatchdogEEPROMVR),
+         {vendor::EepromRequest},
+         false,
+         kStagedFields,
+         [](SweepTest& t, ResultCode) { ExpectWatchdogStagedWithNoBytes(t, "0001"); },
+         {{"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0001"); }}}},
+
+        // "Read PNP+DEF": four reads, each of which can fail.
+        {"ReadPnpLength",
+         {},
+         Click(&DeviceConfigPanel::ReadPNP),
+         {vendor::PnpRequest, 0, 0},
+         true,
+         {"ListData", "PNPValid"},
+         [](SweepTest& t, ResultCode) {
+             t.expectLogAdded({""});
+             EXPECT_EQ(t.form->PNPValid, 0);
+         },
+         {{"SixBytes", vendor::PnpRequest, 6, 0,
+           [](SweepTest& t) {
+               // Bytes 1 to 5 arrived; the counts after them read 0, and so do the editors
+               // sized by them.
+               const config::PnpDescriptor& p = t.form->PNPStruct;
+               EXPECT_EQ(p.RevMinor, t.pnp.RevMinor);
+               EXPECT_EQ(p.DIOBytes, t.pnp.DIOBytes);
+               EXPECT_EQ(p.CTRBlocks, 0);
+               EXPECT_EQ(p.DACWords, 0);
+               EXPECT_EQ(p.PWMMaxChannels, 0);
+               EXPECT_EQ(p.MAPMaxOps, 0);
+               EXPECT_EQ(p.MAPMaxDstIdx, 0);
+               EXPECT_EQ(t.form->PNPValid, 1);
+               EXPECT_TRUE(t.form->PwmRows.empty());
+               EXPECT_TRUE(t.form->MapRows.empty());
+               EXPECT_TRUE(t.form->DefCtrRows.empty());
+               EXPECT_TRUE(t.form->WdgDacEdits.empty());
+               EXPECT_EQ(t.form->DefDioEdits.size(), t.pnp.DIOBytes);
+               // The closing count follows the layout the descriptor gave: 13 + 2 * 7.
+               EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 1B Bytes."))
+                   << t.log().back().toStdString();
+           }},
+          {"Nothing", vendor::PnpRequest, 0, 0, [](SweepTest& t) {
+               t.expectLogAdded({"", "The pnp table is empty", ""});
+               EXPECT_EQ(t.form->PNPValid, 0);
+               EXPECT_EQ(t.form->PNPStruct, t.pnp);
+               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "no DEF read";
+           }}}},
+        {"ReadPnpDescriptor",
+         {},
+         Click(&DeviceConfigPanel::ReadPNP),
+         {vendor::PnpRequest, 1, 1},
+         true,
+         {"ListData", "PNPValid"},
+         [](SweepTest& t, ResultCode) {
+             t.expectLogAdded({""});
+             EXPECT_EQ(t.form->PNPValid, 0);
+         },
+         {}},
+        {"ReadPnpDefLength",
+         {},
+         Click(&DeviceConfigPanel::ReadPNP),
+         {vendor::DefRequest, 0, 2},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { ExpectLogEndsAfterTheDescription(t); },
+         {{"TwelveBytes", vendor::DefRequest, 12, 0,
+           [](SweepTest& t) {
+               // Up to the first PWM channel from the board, every field after it 0.
+               const config::DefLayout layout = config::DefLayoutOf(t.pnp);
+               EXPECT_EQ(t.features->globalTickEdit->text(), "FB4F");
+               EXPECT_EQ(t.features->pwmTickEdit->text(), "200");
+               EXPECT_EQ(t.form->PwmRows[0].RightEdit->text(), "50");
+               EXPECT_EQ(t.form->PwmRows[1].LeftEdit->text(), "0");
+               EXPECT_EQ(t.form->PwmRows[1].RightEdit->text(), "0");
+               EXPECT_FALSE(t.form->PwmRows[1].InvertCheck->isChecked());
+               EXPECT_EQ(t.features->pwmCountEdit->text(), "0");
+               EXPECT_EQ(t.features->mapTickEdit->text(), "0");
+               EXPECT_EQ(t.form->MapRows[2].LeftEdit->text(), "0");
+               EXPECT_EQ(t.form->MapRows[31].RightEdit->text(), "0");
+               EXPECT_EQ(t.features->mapCountEdit->text(), "0");
+               for (const auto* edits : {&t.form->DefDioEdits, &t.form->WdgDioEdits})
+                   for (const QLineEdit* e : *edits)
+                       EXPECT_EQ(e->text(), "00") << e->objectName().toStdString();
+               EXPECT_EQ(t.form->DefDacEdits[0]->text(), "0000");
+               EXPECT_EQ(t.configPanel->def_DACSetEdit->text(), "00");
+               const tools::CtrBlockRow& counters = t.form->DefCtrRows[0];
+               EXPECT_EQ(counters.ModeCombo[2]->currentIndex(), 0);
+               EXPECT_FALSE(counters.LoadCheck[0]->isChecked());
+               EXPECT_EQ(counters.LoadEdit[1]->text(), "0000");
+               const QString closing =
+                   QString("parsed DEFBuf data amounted to %1 Bytes.")
+                       .arg(QString::number(layout.recordSize(), 16).toUpper());
+               EXPECT_TRUE(t.log().back().startsWith(closing)) << t.log().back().toStdString();
+           }},
+          {"Nothing", vendor::DefRequest, 0, 0, [](SweepTest& t) {
+               ExpectLogEndsAfterTheDescription(t);
+               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "an empty record fills nothing";
+               EXPECT_EQ(t.features->globalTickEdit->text(), "0ABC");
+           }}}},
+        {"ReadPnpDefRecord",
+         {},
+         Click(&DeviceConfigPanel::ReadPNP),
+         {vendor::DefRequest, 1, 3},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { ExpectLogEndsAfterTheDescription(t); },
+         {}},
+
+        // The DEF and WDG images: the dump is logged before the write, and stays.
+        {"ConfigRamDef",
+         {},
+         Click(&DeviceConfigPanel::defButton),
+         {vendor::DefRequest},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) {
+             const std::size_t size = config::DefLayoutOf(t.pnp).size();
+             const QStringList added = t.log().mid(t.logBefore.size());
+             ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
+             EXPECT_TRUE(added.front().startsWith("0x0000: BC 0A EF 0D 0C "))
+                 << added.front().toStdString();
+             EXPECT_EQ(added.back(), "");
+         },
+         {}},
+        {"ConfigRamWdg",
+         {},
+         Click(&DeviceConfigPanel::wdgButton),
+         {vendor::DefRequest},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) {
+             const std::size_t size = config::DefLayoutOf(t.pnp).wdgImageSize();
+             const QStringList added = t.log().mid(t.logBefore.size());
+             ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
+             EXPECT_TRUE(added.front().startsWith("0x0000: EF 0D ")) << added.front().toStdString();
+         },
+         {}},
+
+        // The feature commands.
+        {"WriteSetupIntoEeprom",
+         {},
+         Click(&FeaturePanel::SetDefaults),
+         {vendor::DefRequest},
+         true,
+         {},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.board->eepromByte(vendor::DefTableAddress), 0xFF) << "nothing committed";
+         },
+         {}},
+        FeatureCommand("RestoreFactoryDefaults", &FeaturePanel::RestoreDefaults),
+        FeatureCommand("LatchConfig", &FeaturePanel::latchBtn),
+        FeatureCommand("DebounceConfig", &FeaturePanel::Button1),
+        FeatureCommand("GlobalTickConfig", &FeaturePanel::Button2),
+        FeatureCommand("PwmSetTickOnly", &FeaturePanel::pwmSetCountButton),
+        FeatureCommand("MapSetTickOnly", &FeaturePanel::mapSetCountButton),
+        {"PwmConfig",
+         {},
+         Click(&FeaturePanel::pwmConfigButton),
+         {vendor::DefRequest},
+         true,
+         {"pwmDebugMemo"},
+         [](SweepTest& t, ResultCode) {
+             // The memo is written before the table is sent.
+             const QStringList memo = tools::memoLines(t.features->pwmDebugMemo);
+             ASSERT_EQ(memo.size(), 10);
+             EXPECT_EQ(memo[0], "77");
+             EXPECT_EQ(memo[2], "81 @ 66");
+             EXPECT_EQ(memo[9], "3");
+         },
+         {}},
+        {"MapConfig",
+         {},
+         Click(&FeaturePanel::mapConfigButton),
+         {vendor::DefRequest},
+         true,
+         {"mapDebugMemo"},
+         [](SweepTest& t, ResultCode) {
+             const QStringList memo = tools::memoLines(t.features->mapDebugMemo);
+             ASSERT_EQ(memo.size(), 34);
+             EXPECT_EQ(memo[3].left(6), "09 -> ");
+             EXPECT_EQ(memo[33], "4");
+         },
+         {}},
+
+        // The EEPROM tools.
+        {"ReadByte",
+         [](SweepTest& t) { t.eeprom->addrEdit->setText("1E05"); },
+         Click(&EepromPanel::readBtn),
+         {vendor::EepromRequest},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { t.expectLogAdded({"0x1E05: 00"}); },
+         {{"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); }}}},
+        {"WriteByte",
+         [](SweepTest& t) {
+             t.eeprom->addrEdit->setText("1E05");
+             t.eeprom->dataEdit->setText("C3");
+         },
+         Click(&EepromPanel::writeBtn),
+         {vendor::EepromRequest},
+         true,
+         {},
+         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.board->eepromByte(0x1E05), 0x05); },
+         {}},
+        {"ReadUsr",
+         {},
+         Click(&EepromPanel::ReadUSR),
+         {vendor::EepromRequest},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         {{"FiveBytes", vendor::EepromRequest, 5, 0,
+           [](SweepTest& t) { t.expectLogAdded({"", "0x1E00: 00 01 02 03 04 ", ""}); }},
+          {"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) { t.expectLogAdded({"", "0x1E00: ", ""}); }}}},
+        {"ReadEepromDefLength",
+         [](SweepTest& t) { t.features->SetDefaults->click(); },
+         Click(&EepromPanel::ReadDEFRaw),
+         {vendor::EepromRequest, 0, 0},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         {{"FiveBytes", vendor::EepromRequest, 5, 0,
+           [](SweepTest& t) {
+               const Bytes record = t.board->defRecord();
+               t.expectLogAdded(QStringList{""} +
+                                DumpLines(vendor::DefTableAddress, std::span(record).first(5)));
+           }},
+          {"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) { t.expectLogAdded({"", "The DEF table is empty", ""}); }}}},
+        {"ReadEepromDefTable",
+         [](SweepTest& t) { t.features->SetDefaults->click(); },
+         Click(&EepromPanel::ReadDEFRaw),
+         {vendor::EepromRequest, 1, 1},
+         true,
+         {"ListData"},
+         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         {}},
+
+        // The live monitor. The DIO reads go unreported; bytes they did not deliver read 0.
+        {"MonitorRawDio",
+         [](SweepTest& t) {
+             HoldDioInputs(t);
+             t.tick();
+             ASSERT_EQ(t.dioLines(), QStringList{"78 56 34 12  Raw  "});
+         },
+         Tick,
+         {vendor::DioRequest},
+         false,
+         {"dioLabel"},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.dioLines(), QStringList{"00 00 00 00  Raw  "});
+         },
+         {{"TwoBytes", vendor::DioRequest, 2, 0,
+           [](SweepTest& t) { EXPECT_EQ(t.dioLines(), QStringList{"00 00 34 12  Raw  "}); }}}},
+        {"MonitorLatchedDio",
+         [](SweepTest& t) {
+             HoldDioInputs(t);
+             t.monitor->ltchCB->click();
+             t.tick();
+             t.tick();
+             ASSERT_EQ(t.dioLines().value(1), "78 56 34 12  L Raw");
+         },
+         Tick,
+         {vendor::LatchedInputsRequest, 0, 1},
+         false,
+         {"dioLabel"},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "00 00 00 00  L Raw",
+                                                  "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
+         },
+         {{"TwoBytes", vendor::LatchedInputsRequest, 2, 0, [](SweepTest& t) {
+               EXPECT_EQ(t.dioLines(),
+                         QStringList({"78 56 34 12  Raw  ", "00 00 34 12  L Raw",
+                                      "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
+           }}}},
+        {"MonitorDebouncedDio",
+         [](SweepTest& t) {
+             HoldDioInputs(t);
+             t.monitor->debCB->click();
+             t.tick();
+             ASSERT_EQ(t.dioLines().value(1), "78 56 34 12  DEB  ");
+         },
+         Tick,
+         {vendor::DebouncedInputsRequest, 0, 1},
+         false,
+         {"dioLabel"},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.dioLines(),
+                       QStringList({"78 56 34 12  Raw  ", "00 00 00 00  DEB  "}));
+         },
+         {{"OneByte", vendor::DebouncedInputsRequest, 1, 0, [](SweepTest& t) {
+               EXPECT_EQ(t.dioLines(),
+                         QStringList({"78 56 34 12  Raw  ", "00 00 00 12  DEB  "}));
+           }}}},
+        // The counter read is reported at every tick; its table shows 0 where nothing came.
+        {"MonitorCounters",
+         HoldCounterLoads,
+         Tick,
+         {vendor::CounterReadAllRequest},
+         true,
+         {"ctrLabel"},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.counterLines(),
+                       QStringList({"        ctr0 ctr1 ctr2", "block 0: 0000 0000 0000 ", ""}));
+         },
+         {{"OneReading", vendor::CounterReadAllRequest, 2, result::GeneralFailure,
+           [](SweepTest& t) {
+               EXPECT_EQ(t.counterLines().value(1), "block 0: 1111 0000 0000 ");
+           }}}},
+
+        // The counter tools.
+        {"StartOutputFrequency",
+         {},
+         Click(&CounterPanel::StartOutputFrequency),
+         {vendor::CounterOutputFrequencyRequest, 0, 0},
+         true,
+         {"actualFreqEdit"},
+         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
+         {{"HalfTheFrequency", vendor::CounterOutputFrequencyRequest, 4, result::GeneralFailure,
+           [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); }}}},
+        {"StartOutputFrequencyReadBack",
+         {},
+         Click(&CounterPanel::StartOutputFrequency),
+         {vendor::CounterOutputFrequencyRequest, 1, 1},
+         true,
+         {"actualFreqEdit"},
+         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
+         {}},
+        {"CounterModeLoad",
+         {},
+         Click(&CounterPanel::ctrModeLost),
+         {vendor::CounterModeLoadRequest},
+         true,
+         {},
+         {},
+         {}},
+        {"CounterModeOnly",
+         {},
+         Click(&CounterPanel::ctrModeOnly),
+         {vendor::CounterModeRequest},
+         true,
+         {},
+         {},
+         {}},
+    };
+}
+
+struct ShortCase {
+    Row row;
+    ShortReply reply;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShortCase& c) {
+    return out << c.row.name << "_" << c.reply.name;
+}
+
+std::vector<ShortCase> ShortCases() {
+    std::vector<ShortCase> cases;
+    for (const Row& row : Handlers())
+        for (const ShortReply& reply : row.shortReplies)
+            cases.push_back({row, reply});
+    return cases;
+}
+
+class FailingCall : public SweepTest, public ::testing::WithParamInterface<Row> {};
+class Unplugged : public SweepTest, public ::testing::WithParamInterface<Row> {};
+class ShortReplies : public SweepTest, public ::testing::WithParamInterface<ShortCase> {};
+
+} // namespace
+
+TEST_P(FailingCall, ShowsTheCodeDetectsAgainAndKeepsTheRest) {
+    const Row& row = GetParam();
+    start(row);
+    if (HasFatalFailure())
+        return;
+    bus.failRequest(row.fault.request, kFailure, row.fault.passing);
+    row.act(*this);
+
+    expectResultLine(row, kFailure);
+    expectNothingElseChanged(row);
+    if (row.afterFailure)
+        row.afterFailure(*this, kFailure);
+    expectNoErrorBox();
+
+    bus.clearFaults();
+    expectDetectionAfter(row);
+}
+
+TEST_P(Unplugged, ShowsTheBoardGoneAndFindsItWhenItIsBack) {
+    const Row& row = GetParam();
+    start(row);
+    if (HasFatalFailure())
+        return;
+    bus.unplugAfter(board, row.fault.transfersBefore);
+    row.act(*this);
+
+    expectResultLine(row, result::DeviceNotConnected);
+    expectNothingElseChanged(row);
+    if (row.afterFailure)
+        row.afterFailure(*this, result::DeviceNotConnected);
+    expectNoErrorBox();
+
+    if (row.reported) {
+        form->pnpTimerTimer(form->pnpTimer);
+        EXPECT_EQ(tools::memoLines(form->pnpMemo),
+                  QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
+        EXPECT_EQ(form->pnpTimer->Tag, 1);
+    }
+    bus.plug(board);
+    expectDetectionAfter(row);
+
+    // The same click once the board is back reaches it.
+    row.act(*this);
+    if (row.reported)
+        expectResultLine(row, 0);
+    expectNoErrorBox();
+}
+
+TEST_P(ShortReplies, ReadAsZerosWhereNothingCame) {
+    const ShortCase& c = GetParam();
+    start(c.row);
+    if (HasFatalFailure())
+        return;
+    bus.capReply(c.reply.request, c.reply.bytes);
+    c.row.act(*this);
+
+    expectResultLine(c.row, c.reply.code);
+    c.reply.check(*this);
+    expectNoErrorBox();
+}
+
+namespace {
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+std::string CaseName(const ::testing::TestParamInfo<ShortCase>& info) {
+    return std::string(info.param.row.name) + "_" + info.param.reply.name;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Handlers, FailingCall, ::testing::ValuesIn(Handlers()), RowName);
+INSTANTIATE_TEST_SUITE_P(Handlers, Unplugged, ::testing::ValuesIn(Handlers()), RowName);
+INSTANTIATE_TEST_SUITE_P(Handlers, ShortReplies, ::testing::ValuesIn(ShortCases()), CaseName);
