@@ -142,6 +142,8 @@ std::map<QString, QString> WindowState(TMainForm& form) {
 
 class SweepTest : public WindowTest {
 public:
+    using WindowTest::bus;
+
     QStringList log() const { return tools::memoLines(form->ListData); }
     void tick() { form->monitorPanel->daqTimerTimer(form->daqTimer); }
     QStringList dioLines() const { return form->monitorPanel->dioLabel->text().split('\n'); }
@@ -311,6 +313,20 @@ void ExpectLogEndsAfterTheDescription(SweepTest& t) {
                      QStringList{""});
 }
 
+// Another board in place of the one whose descriptor the window read, so that a descriptor
+// taken over by mistake shows: other counts, another revision.
+void SwapInAnotherBoard(SweepTest& t) {
+    device::BoardDescription description = device::sim::FirmwareModel::DefaultDescription();
+    description.dioByteCount = 3;
+    description.counterBlockCount = 2;
+    config::PnpDescriptor descriptor = device::sim::FirmwareModel::DefaultDescriptor(description);
+    descriptor.RevMinor = 0x07;
+    descriptor.PWMMaxChannels = 4;
+    descriptor.MAPMaxOps = 16;
+    t.bus.unplug(t.board);
+    t.board = t.bus.plug(std::make_shared<device::sim::FirmwareModel>(description, descriptor));
+}
+
 // The monitor with the DIO inputs held, so that each line has a known content, and with the
 // latches read once, so that they hold nothing.
 void HoldDioInputs(SweepTest& t) {
@@ -413,7 +429,7 @@ std::vector<Row> Handlers() {
 
         // "Read PNP+DEF": four reads, each of which can fail.
         {"ReadPnpLength",
-         {},
+         SwapInAnotherBoard,
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::PnpRequest, 0, 0},
          true,
@@ -427,8 +443,8 @@ std::vector<Row> Handlers() {
                // Bytes 1 to 5 arrived; the counts after them read 0, and so do the editors
                // sized by them.
                const config::PnpDescriptor& p = t.form->PNPStruct;
-               EXPECT_EQ(p.RevMinor, t.pnp.RevMinor);
-               EXPECT_EQ(p.DIOBytes, t.pnp.DIOBytes);
+               EXPECT_EQ(p.RevMinor, 0x07);
+               EXPECT_EQ(p.DIOBytes, 3);
                EXPECT_EQ(p.CTRBlocks, 0);
                EXPECT_EQ(p.DACWords, 0);
                EXPECT_EQ(p.PWMMaxChannels, 0);
@@ -439,9 +455,9 @@ std::vector<Row> Handlers() {
                EXPECT_TRUE(t.form->MapRows.empty());
                EXPECT_TRUE(t.form->DefCtrRows.empty());
                EXPECT_TRUE(t.form->WdgDacEdits.empty());
-               EXPECT_EQ(t.form->DefDioEdits.size(), t.pnp.DIOBytes);
-               // The closing count follows the layout the descriptor gave: 13 + 2 * 7.
-               EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 1B Bytes."))
+               EXPECT_EQ(t.form->DefDioEdits.size(), 3u);
+               // The closing count follows the layout the descriptor gave: 13 + 2 * (2 + 1 + 3).
+               EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 19 Bytes."))
                    << t.log().back().toStdString();
            }},
           {"Nothing", vendor::PnpRequest, 0, 0, [](SweepTest& t) {
@@ -451,7 +467,7 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "no DEF read";
            }}}},
         {"ReadPnpDescriptor",
-         {},
+         SwapInAnotherBoard,
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::PnpRequest, 1, 1},
          true,
@@ -714,6 +730,27 @@ std::vector<Row> Handlers() {
            [](SweepTest& t) {
                EXPECT_EQ(t.counterLines().value(1), "block 0: 1111 0000 0000 ");
            }}}},
+
+        // Everything on: the counter read fails after the three DIO reads went through.
+        {"MonitorEverything",
+         [](SweepTest& t) {
+             HoldDioInputs(t);
+             t.monitor->ltchCB->click();
+             t.monitor->debCB->click();
+             HoldCounterLoads(t);
+             t.tick();
+         },
+         Tick,
+         {vendor::CounterReadAllRequest, 0, 3},
+         true,
+         {"dioLabel", "ctrLabel"},
+         [](SweepTest& t, ResultCode) {
+             EXPECT_EQ(t.dioLines(),
+                       QStringList({"78 56 34 12  Raw  ", "78 56 34 12  L Raw", "00 00 00 00  L Low",
+                                    "00 00 00 00  L Hi ", "78 56 34 12  DEB  "}));
+             EXPECT_EQ(t.counterLines().value(1), "block 0: 0000 0000 0000 ");
+         },
+         {}},
 
         // The counter tools.
         {"StartOutputFrequency",
