@@ -40,9 +40,9 @@ protected:
     ResultCode readIdentity() {
         std::array<std::uint8_t, 3> data{};
         std::uint32_t received = 0;
-        return bus.controlIn(0, {vendor::IdentityRequest, vendor::IdentityValue,
-                                 vendor::IdentityIndex},
-                             data, received);
+        return bus.controlIn(
+            0, {vendor::IdentityRequest, vendor::IdentityValue, vendor::IdentityIndex}, data,
+            received);
     }
 
     sim::SimulatedBus bus;

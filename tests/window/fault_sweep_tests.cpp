@@ -27,7 +27,6 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <optional>
 #include <thread>
 
 using shell::TMainForm;
@@ -70,7 +69,7 @@ struct Row {
     // The object names (or run-time fields) whose state a failure may change; afterFailure
     // checks them.
     QStringList mayChange;
-    std::function<void(SweepTest&, ResultCode)> afterFailure; // may be empty
+    Step afterFailure; // may be empty
     std::vector<ShortReply> shortReplies;
 };
 
@@ -132,8 +131,8 @@ std::map<QString, QString> WindowState(TMainForm& form) {
             key += '+';
         state[key] = value;
     }
-    state["PNPStruct"] = QString::fromStdString(
-        codec::BytesToHex(config::PnpDescriptorReply(form.PNPStruct)));
+    state["PNPStruct"] =
+        QString::fromStdString(codec::BytesToHex(config::PnpDescriptorReply(form.PNPStruct)));
     state["PNPValid"] = QString::number(form.PNPValid);
     state["DIOByteCount"] = QString::number(form.DIOByteCount);
     state["CounterBlockCount"] = QString::number(form.CounterBlockCount);
@@ -309,8 +308,7 @@ const QStringList kStagedFields{"ReqEdit",       "ValueEdit",     "IndexEdit",
 // The log after "Read PNP+DEF" stopped once the descriptor was read: the separator, the
 // description and the separator after it.
 void ExpectLogEndsAfterTheDescription(SweepTest& t) {
-    t.expectLogAdded(QStringList{""} + Texts(config::PnpDescriptionLines(t.pnp)) +
-                     QStringList{""});
+    t.expectLogAdded(QStringList{""} + Texts(config::PnpDescriptionLines(t.pnp)) + QStringList{""});
 }
 
 // Another board in place of the one whose descriptor the window read, so that a descriptor
@@ -387,7 +385,7 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          true,
          {},
-         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.board->eepromByte(0x1E10), 0x10); },
+         [](SweepTest& t) { EXPECT_EQ(t.board->eepromByte(0x1E10), 0x10); },
          {}},
         {"GenericRead",
          [](SweepTest& t) {
@@ -404,7 +402,8 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.generic->ReadDataEdit->text(), "00 01 02");
                EXPECT_EQ(t.generic->ReadLenEdit->text(), "3");
            }},
-          {"Nothing", vendor::EepromRequest, 0, 0, [](SweepTest& t) {
+          {"Nothing", vendor::EepromRequest, 0, 0,
+           [](SweepTest& t) {
                EXPECT_EQ(t.generic->ReadDataEdit->text(), "");
                EXPECT_EQ(t.generic->ReadLenEdit->text(), "0");
            }}}},
@@ -414,7 +413,7 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          false,
          kStagedFields,
-         [](SweepTest& t, ResultCode) { ExpectWatchdogStagedWithNoBytes(t, "0000"); },
+         [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0000"); },
          {{"Nothing", vendor::EepromRequest, 0, 0,
            [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0000"); }}}},
         {"WatchdogEEPROMVR",
@@ -423,7 +422,7 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          false,
          kStagedFields,
-         [](SweepTest& t, ResultCode) { ExpectWatchdogStagedWithNoBytes(t, "0001"); },
+         [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0001"); },
          {{"Nothing", vendor::EepromRequest, 0, 0,
            [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0001"); }}}},
 
@@ -434,7 +433,7 @@ std::vector<Row> Handlers() {
          {vendor::PnpRequest, 0, 0},
          true,
          {"ListData", "PNPValid"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              t.expectLogAdded({""});
              EXPECT_EQ(t.form->PNPValid, 0);
          },
@@ -460,7 +459,8 @@ std::vector<Row> Handlers() {
                EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 19 Bytes."))
                    << t.log().back().toStdString();
            }},
-          {"Nothing", vendor::PnpRequest, 0, 0, [](SweepTest& t) {
+          {"Nothing", vendor::PnpRequest, 0, 0,
+           [](SweepTest& t) {
                t.expectLogAdded({"", "The pnp table is empty", ""});
                EXPECT_EQ(t.form->PNPValid, 0);
                EXPECT_EQ(t.form->PNPStruct, t.pnp);
@@ -472,7 +472,7 @@ std::vector<Row> Handlers() {
          {vendor::PnpRequest, 1, 1},
          true,
          {"ListData", "PNPValid"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              t.expectLogAdded({""});
              EXPECT_EQ(t.form->PNPValid, 0);
          },
@@ -483,7 +483,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest, 0, 2},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { ExpectLogEndsAfterTheDescription(t); },
+         [](SweepTest& t) { ExpectLogEndsAfterTheDescription(t); },
          {{"TwelveBytes", vendor::DefRequest, 12, 0,
            [](SweepTest& t) {
                // Up to the first PWM channel from the board, every field after it 0.
@@ -508,12 +508,12 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(counters.ModeCombo[2]->currentIndex(), 0);
                EXPECT_FALSE(counters.LoadCheck[0]->isChecked());
                EXPECT_EQ(counters.LoadEdit[1]->text(), "0000");
-               const QString closing =
-                   QString("parsed DEFBuf data amounted to %1 Bytes.")
-                       .arg(QString::number(layout.recordSize(), 16).toUpper());
+               const QString closing = QString("parsed DEFBuf data amounted to %1 Bytes.")
+                                           .arg(QString::number(layout.recordSize(), 16).toUpper());
                EXPECT_TRUE(t.log().back().startsWith(closing)) << t.log().back().toStdString();
            }},
-          {"Nothing", vendor::DefRequest, 0, 0, [](SweepTest& t) {
+          {"Nothing", vendor::DefRequest, 0, 0,
+           [](SweepTest& t) {
                ExpectLogEndsAfterTheDescription(t);
                EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "an empty record fills nothing";
                EXPECT_EQ(t.features->globalTickEdit->text(), "0ABC");
@@ -524,7 +524,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest, 1, 3},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { ExpectLogEndsAfterTheDescription(t); },
+         [](SweepTest& t) { ExpectLogEndsAfterTheDescription(t); },
          {}},
 
         // The DEF and WDG images: the dump is logged before the write, and stays.
@@ -534,7 +534,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              const std::size_t size = config::DefLayoutOf(t.pnp).size();
              const QStringList added = t.log().mid(t.logBefore.size());
              ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
@@ -549,7 +549,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              const std::size_t size = config::DefLayoutOf(t.pnp).wdgImageSize();
              const QStringList added = t.log().mid(t.logBefore.size());
              ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
@@ -564,7 +564,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest},
          true,
          {},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              EXPECT_EQ(t.board->eepromByte(vendor::DefTableAddress), 0xFF) << "nothing committed";
          },
          {}},
@@ -580,7 +580,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest},
          true,
          {"pwmDebugMemo"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              // The memo is written before the table is sent.
              const QStringList memo = tools::memoLines(t.features->pwmDebugMemo);
              ASSERT_EQ(memo.size(), 10);
@@ -595,7 +595,7 @@ std::vector<Row> Handlers() {
          {vendor::DefRequest},
          true,
          {"mapDebugMemo"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              const QStringList memo = tools::memoLines(t.features->mapDebugMemo);
              ASSERT_EQ(memo.size(), 34);
              EXPECT_EQ(memo[3].left(6), "09 -> ");
@@ -610,7 +610,7 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { t.expectLogAdded({"0x1E05: 00"}); },
+         [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); },
          {{"Nothing", vendor::EepromRequest, 0, 0,
            [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); }}}},
         {"WriteByte",
@@ -622,7 +622,7 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          true,
          {},
-         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.board->eepromByte(0x1E05), 0x05); },
+         [](SweepTest& t) { EXPECT_EQ(t.board->eepromByte(0x1E05), 0x05); },
          {}},
         {"ReadUsr",
          {},
@@ -630,18 +630,22 @@ std::vector<Row> Handlers() {
          {vendor::EepromRequest},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         [](SweepTest& t) { t.expectLogAdded({""}); },
          {{"FiveBytes", vendor::EepromRequest, 5, 0,
-           [](SweepTest& t) { t.expectLogAdded({"", "0x1E00: 00 01 02 03 04 ", ""}); }},
+           [](SweepTest& t) {
+               t.expectLogAdded({"", "0x1E00: 00 01 02 03 04 ", ""});
+           }},
           {"Nothing", vendor::EepromRequest, 0, 0,
-           [](SweepTest& t) { t.expectLogAdded({"", "0x1E00: ", ""}); }}}},
+           [](SweepTest& t) {
+               t.expectLogAdded({"", "0x1E00: ", ""});
+           }}}},
         {"ReadEepromDefLength",
          [](SweepTest& t) { t.features->SetDefaults->click(); },
          Click(&EepromPanel::ReadDEFRaw),
          {vendor::EepromRequest, 0, 0},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         [](SweepTest& t) { t.expectLogAdded({""}); },
          {{"FiveBytes", vendor::EepromRequest, 5, 0,
            [](SweepTest& t) {
                const Bytes record = t.board->defRecord();
@@ -649,14 +653,16 @@ std::vector<Row> Handlers() {
                                 DumpLines(vendor::DefTableAddress, std::span(record).first(5)));
            }},
           {"Nothing", vendor::EepromRequest, 0, 0,
-           [](SweepTest& t) { t.expectLogAdded({"", "The DEF table is empty", ""}); }}}},
+           [](SweepTest& t) {
+               t.expectLogAdded({"", "The DEF table is empty", ""});
+           }}}},
         {"ReadEepromDefTable",
          [](SweepTest& t) { t.features->SetDefaults->click(); },
          Click(&EepromPanel::ReadDEFRaw),
          {vendor::EepromRequest, 1, 1},
          true,
          {"ListData"},
-         [](SweepTest& t, ResultCode) { t.expectLogAdded({""}); },
+         [](SweepTest& t) { t.expectLogAdded({""}); },
          {}},
 
         // The live monitor. The DIO reads go unreported; bytes they did not deliver read 0.
@@ -670,9 +676,7 @@ std::vector<Row> Handlers() {
          {vendor::DioRequest},
          false,
          {"dioLabel"},
-         [](SweepTest& t, ResultCode) {
-             EXPECT_EQ(t.dioLines(), QStringList{"00 00 00 00  Raw  "});
-         },
+         [](SweepTest& t) { EXPECT_EQ(t.dioLines(), QStringList{"00 00 00 00  Raw  "}); },
          {{"TwoBytes", vendor::DioRequest, 2, 0,
            [](SweepTest& t) { EXPECT_EQ(t.dioLines(), QStringList{"00 00 34 12  Raw  "}); }}}},
         {"MonitorLatchedDio",
@@ -687,14 +691,14 @@ std::vector<Row> Handlers() {
          {vendor::LatchedInputsRequest, 0, 1},
          false,
          {"dioLabel"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "00 00 00 00  L Raw",
                                                   "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
          },
-         {{"TwoBytes", vendor::LatchedInputsRequest, 2, 0, [](SweepTest& t) {
-               EXPECT_EQ(t.dioLines(),
-                         QStringList({"78 56 34 12  Raw  ", "00 00 34 12  L Raw",
-                                      "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
+         {{"TwoBytes", vendor::LatchedInputsRequest, 2, 0,
+           [](SweepTest& t) {
+               EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "00 00 34 12  L Raw",
+                                                    "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
            }}}},
         {"MonitorDebouncedDio",
          [](SweepTest& t) {
@@ -707,13 +711,12 @@ std::vector<Row> Handlers() {
          {vendor::DebouncedInputsRequest, 0, 1},
          false,
          {"dioLabel"},
-         [](SweepTest& t, ResultCode) {
-             EXPECT_EQ(t.dioLines(),
-                       QStringList({"78 56 34 12  Raw  ", "00 00 00 00  DEB  "}));
+         [](SweepTest& t) {
+             EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "00 00 00 00  DEB  "}));
          },
-         {{"OneByte", vendor::DebouncedInputsRequest, 1, 0, [](SweepTest& t) {
-               EXPECT_EQ(t.dioLines(),
-                         QStringList({"78 56 34 12  Raw  ", "00 00 00 12  DEB  "}));
+         {{"OneByte", vendor::DebouncedInputsRequest, 1, 0,
+           [](SweepTest& t) {
+               EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "00 00 00 12  DEB  "}));
            }}}},
         // The counter read is reported at every tick; its table shows 0 where nothing came.
         {"MonitorCounters",
@@ -722,7 +725,7 @@ std::vector<Row> Handlers() {
          {vendor::CounterReadAllRequest},
          true,
          {"ctrLabel"},
-         [](SweepTest& t, ResultCode) {
+         [](SweepTest& t) {
              EXPECT_EQ(t.counterLines(),
                        QStringList({"        ctr0 ctr1 ctr2", "block 0: 0000 0000 0000 ", ""}));
          },
@@ -744,10 +747,10 @@ std::vector<Row> Handlers() {
          {vendor::CounterReadAllRequest, 0, 3},
          true,
          {"dioLabel", "ctrLabel"},
-         [](SweepTest& t, ResultCode) {
-             EXPECT_EQ(t.dioLines(),
-                       QStringList({"78 56 34 12  Raw  ", "78 56 34 12  L Raw", "00 00 00 00  L Low",
-                                    "00 00 00 00  L Hi ", "78 56 34 12  DEB  "}));
+         [](SweepTest& t) {
+             EXPECT_EQ(t.dioLines(), QStringList({"78 56 34 12  Raw  ", "78 56 34 12  L Raw",
+                                                  "00 00 00 00  L Low", "00 00 00 00  L Hi ",
+                                                  "78 56 34 12  DEB  "}));
              EXPECT_EQ(t.counterLines().value(1), "block 0: 0000 0000 0000 ");
          },
          {}},
@@ -759,7 +762,7 @@ std::vector<Row> Handlers() {
          {vendor::CounterOutputFrequencyRequest, 0, 0},
          true,
          {"actualFreqEdit"},
-         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
+         [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
          {{"HalfTheFrequency", vendor::CounterOutputFrequencyRequest, 4, result::GeneralFailure,
            [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); }}}},
         {"StartOutputFrequencyReadBack",
@@ -768,7 +771,7 @@ std::vector<Row> Handlers() {
          {vendor::CounterOutputFrequencyRequest, 1, 1},
          true,
          {"actualFreqEdit"},
-         [](SweepTest& t, ResultCode) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
+         [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
          {}},
         {"CounterModeLoad",
          {},
@@ -823,7 +826,7 @@ TEST_P(FailingCall, ShowsTheCodeDetectsAgainAndKeepsTheRest) {
     expectResultLine(row, kFailure);
     expectNothingElseChanged(row);
     if (row.afterFailure)
-        row.afterFailure(*this, kFailure);
+        row.afterFailure(*this);
     expectNoErrorBox();
 
     bus.clearFaults();
@@ -841,13 +844,14 @@ TEST_P(Unplugged, ShowsTheBoardGoneAndFindsItWhenItIsBack) {
     expectResultLine(row, result::DeviceNotConnected);
     expectNothingElseChanged(row);
     if (row.afterFailure)
-        row.afterFailure(*this, result::DeviceNotConnected);
+        row.afterFailure(*this);
     expectNoErrorBox();
 
     if (row.reported) {
         form->pnpTimerTimer(form->pnpTimer);
-        EXPECT_EQ(tools::memoLines(form->pnpMemo),
-                  QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
+        EXPECT_EQ(
+            tools::memoLines(form->pnpMemo),
+            QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
         EXPECT_EQ(form->pnpTimer->Tag, 1);
     }
     bus.plug(board);
