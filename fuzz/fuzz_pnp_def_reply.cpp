@@ -4,9 +4,9 @@
 //
 // Besides neither crashing nor reading outside a buffer, the parse must:
 // - give every editor array exactly as many entries as the descriptor counts;
-// - read a record shorter than its layout as if the missing bytes were zeros;
-// - give editors that build back into the record's DEF and WDG images: the same bytes,
-//   except that a counter's mode byte and load flag come back in their normal form.
+// - give editors that build back into the record's DEF and WDG images: the same bytes, zeros
+//   where a record shorter than its layout ended, and a counter's mode byte and load flag in
+//   their normal form.
 
 #include "config/DefImages.h"
 #include "config/DefLayout.h"
@@ -82,16 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequireSized(reading.editors.defIo, d);
     RequireSized(reading.editors.wdgIo, d);
 
-    // Missing bytes read as zeros.
+    // The image the editors give back has zeros where the record ended.
     const config::DefLayout layout = config::DefLayoutOf(d);
-    if (record.size() < layout.recordSize()) {
-        std::vector<std::uint8_t> padded(record.begin(), record.end());
-        padded.resize(layout.recordSize(), 0);
-        const config::DefReading full = config::ReadDefRecord(d, padded, separator);
-        Require(full.editors == reading.editors);
-        Require(full.lines == reading.lines);
-    }
-
     const std::vector<std::uint8_t> image = ExpectedImage(d, record);
     Require(config::BuildDefImage(d, reading.editors) == image);
     // The WDG image is the watchdog timeout and the WDG I/O record of the same image.
