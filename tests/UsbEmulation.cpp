@@ -132,8 +132,9 @@ struct EmulatedBoard {
         if (bus->unanswered_.contains(setup.request)) {
             // Left pending: libusb's time-out discards it, and it completes as unlinked.
             status = -ENOENT;
-        } else if (bus->stalled_.contains(setup.request)) {
-            status = -EPIPE;
+        } else if (const auto failed = bus->failedUrbs_.find(setup.request);
+                   failed != bus->failedUrbs_.end()) {
+            status = failed->second;
         } else {
             if (const auto cap = bus->caps_.find(setup.request); cap != bus->caps_.end()) {
                 data = data.first(std::min<std::size_t>(data.size(), cap->second));
@@ -271,8 +272,12 @@ void EmulatedUsb::unplug(const std::shared_ptr<device::sim::FirmwareModel>& mode
 }
 
 void EmulatedUsb::stallRequest(std::uint8_t request) {
+    failUrbs(request, -EPIPE);
+}
+
+void EmulatedUsb::failUrbs(std::uint8_t request, int status) {
     std::lock_guard lock(mutex_);
-    stalled_.insert(request);
+    failedUrbs_[request] = status;
 }
 
 void EmulatedUsb::leaveUnanswered(std::uint8_t request) {

@@ -38,9 +38,12 @@ public:
     // The board's transfers fail as on a disconnect from now on, then its removal is announced.
     void unplug(const std::shared_ptr<device::sim::FirmwareModel>& model);
 
-    // Faults for every board, by bRequest: a stall, a transfer left unanswered (libusb's time-out
-    // then discards it), a reply cut to maxBytes.
+    // Faults for every board, by bRequest: a stall; a URB completed with this status, a negative
+    // errno as the kernel reports it (-EOVERFLOW: the board sent more than asked for, -ENODEV:
+    // it went away during the transfer); a transfer left unanswered (libusb's time-out then
+    // discards it); a reply cut to maxBytes.
     void stallRequest(std::uint8_t request);
+    void failUrbs(std::uint8_t request, int status);
     void leaveUnanswered(std::uint8_t request);
     void capReply(std::uint8_t request, std::uint32_t maxBytes);
 
@@ -52,7 +55,7 @@ private:
     int nextAddress_ = 2;
     // Held by the ioctl handlers, which run on umockdev's own thread.
     std::mutex mutex_;
-    std::set<std::uint8_t> stalled_;
+    std::map<std::uint8_t, int> failedUrbs_; // the URB status each such request completes with
     std::set<std::uint8_t> unanswered_;
     std::map<std::uint8_t, std::uint32_t> caps_;
     // Kept until the bus ends: umockdev may call a handler after its board is gone.

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 #include "tools/Memo.h"
 
@@ -161,4 +162,46 @@ TEST_F(WindowTest, ABoardUnpluggedAndPluggedBackIsFoundAgain) {
     form.pnpTimerTimer(form.pnpTimer);
     EXPECT_EQ(memoLines(form.pnpMemo).value(1), "Trevalon detected");
     EXPECT_EQ(form.pnpTimer->Tag, 0);
+}
+
+// An incompatible board leaves the detection pending. When the bus changes, with no other
+// device call in between, the very next tick must see the bus as it is now: a board that
+// is gone is not reported with identity 00 00 00, and a second board makes diOnly fail.
+TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
+    const QStringList incompatible = {
+        "[0ABC] BOARD-A [1234]", "incompatible firmware detected /@8000 = 02 00 01/",
+        "do not use most of this program or you'll experience lockups and other errors."};
+    const QString busy =
+        "Error: " + QString::number(device::result::Busy) + " on trying to use diOnly";
+    const struct {
+        const char* change;
+        bool unplugTheBoard;
+        QStringList memo;
+    } cases[] = {
+        {"the board is unplugged", true,
+         {"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}},
+        {"a second board is plugged", false,
+         incompatible + QStringList{busy, "GetDevices returned 00000003"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        device::sim::SimulatedBus caseBus;
+        device::TransportDeviceLibrary caseLibrary(caseBus);
+        RecordingMessageBoxes caseBoxes;
+        TMainForm form(caseLibrary, shell::SettingsLocation{settingsDir.filePath("settings")},
+                       caseBoxes);
+        auto model = caseBus.plug(board(1, 0));
+        model->setIdentity({0x02, 0x00, 0x01});
+        form.pnpTimerTimer(form.pnpTimer);
+        ASSERT_EQ(memoLines(form.pnpMemo), incompatible);
+        ASSERT_EQ(form.pnpTimer->Tag, 1);
+
+        if (c.unplugTheBoard)
+            caseBus.unplug(model);
+        else
+            caseBus.plug(board(0, 4));
+        form.pnpTimerTimer(form.pnpTimer);
+        EXPECT_EQ(memoLines(form.pnpMemo), c.memo);
+        EXPECT_EQ(form.pnpTimer->Tag, 1);
+    }
 }

@@ -416,7 +416,8 @@ TEST_F(WindowTest, PresenceCheckWarnsUnlessExactlyOneBoardAnswers) {
             localBus.plug();
         device::TransportDeviceLibrary localLibrary(localBus);
         RecordingMessageBoxes localBoxes;
-        TMainForm form(localLibrary, shell::SettingsLocation{}, localBoxes);
+        TMainForm form(localLibrary, shell::SettingsLocation{settingsDir.filePath("settings")},
+                       localBoxes);
         form.FormCreate(&form);
         if (boards == 1) {
             EXPECT_TRUE(localBoxes.warnings.empty());

@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "codec/ConversionError.h"
 #include "device/ResultCodes.h"
 #include "shell/MessageBoxes.h"
 
@@ -8,7 +7,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -75,16 +76,36 @@ TEST_F(WindowTest, ASecondResultDoesNotRestartTheColourReset) {
     EXPECT_LE(form.RestoreTime->remainingTime(), 300);
 }
 
+// A real handler, clicked: "Write" converts the request, value and index fields, then sends
+// and reports. A field that does not convert must end it there, with the error box only.
 TEST_F(WindowTest, AConversionErrorEndsTheHandlerAndShowsTheErrorBoxNamingTheText) {
+    auto board = bus.plug();
     TMainForm& form = createdWindow();
-    bool reachedTheEnd = false;
-    form.runHandler([&] {
-        throw codec::ConversionError("G1");
-        reachedTheEnd = true;
-    });
-    EXPECT_FALSE(reachedTheEnd);
-    ASSERT_EQ(boxes.errors.size(), 1);
-    EXPECT_EQ(boxes.errors[0], "'G1' is not a valid integer value");
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+    // An EEPROM byte write to 0x0010: request A2, the address in value and index.
+    tool.ReqEdit->setText("A2");
+    tool.ValueEdit->setText("0010");
+    tool.WriteDataEdit->setText("5C");
+    form.pnpTimer->Tag = 7;
+    const std::uint8_t before = board->eepromByte(0x0010);
+    ASSERT_NE(before, 0x5C);
+
+    tool.IndexEdit->setText("G1");
+    tool.WriteButton->click();
+    ASSERT_EQ(boxes.errors, QStringList{"'G1' is not a valid integer value"});
+    EXPECT_EQ(board->eepromByte(0x0010), before) << "the write was sent after the error";
+    EXPECT_NE(background(form.SuccLabel), lime) << "a result was shown after the error";
+    EXPECT_FALSE(form.RestoreTime->isActive());
+    EXPECT_EQ(form.pnpTimer->Tag, 7);
+
+    // The same click with a field that converts goes all the way: the window took the error
+    // and goes on.
+    tool.IndexEdit->setText("0010");
+    tool.WriteButton->click();
+    EXPECT_EQ(boxes.errors.size(), 1);
+    EXPECT_EQ(board->eepromByte(0x0010), 0x5C);
+    EXPECT_EQ(background(form.SuccLabel), lime);
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
 }
 
 // The real boxes are modal; a test closes them from inside their own loop.

@@ -14,7 +14,9 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -251,6 +253,38 @@ TYPED_TEST(TransportContract, DisconnectedBoardIsGoneAndFoundAgainWhenPluggedBac
     EXPECT_EQ(data[0] | data[1] << 8, 0x0ABC);
 }
 
+TYPED_TEST(TransportContract, DioAndCounterCallsReachTheFirmwareThroughTheirRequests) {
+    auto board = MakeBoard(0x0ABC, "BOARD", 3, 2);
+    const std::uint8_t inputs[] = {0xA5, 0x0F, 0x81};
+    board->setDioInputs(inputs);
+    this->backend.plug(board);
+    auto& library = *this->library;
+
+    std::array<std::uint8_t, 81> dio;
+    dio.fill(0xEE);
+    ASSERT_EQ(library.DIO_ReadAll(diOnly, dio), result::Success);
+    EXPECT_EQ(std::vector(dio.begin(), dio.begin() + 4),
+              (std::vector<std::uint8_t>{0xA5, 0x0F, 0x81, 0xEE}));
+
+    // Mode 1 waits for a gate trigger that never comes, so the count stays as loaded; counter 2
+    // of block 1 is the sixth reading.
+    constexpr std::uint8_t mode1 = 2 * 64 | 0x30 | 1 * 2;
+    ASSERT_EQ(library.CTR_8254ModeLoad(diOnly, 1, 2, mode1, 0x1234), result::Success);
+    std::array<std::uint16_t, 15> readings;
+    readings.fill(0xFFFF);
+    ASSERT_EQ(library.CTR_8254ReadAll(diOnly, readings), result::Success);
+    EXPECT_EQ(readings[5], 0x1234);
+    EXPECT_TRUE(std::all_of(readings.begin() + 6, readings.end(), [](auto r) { return r == 0; }))
+        << "two blocks give six readings; the rest stay zero";
+
+    // 10 MHz divided by 100 and by 100 gives exactly 1 kHz.
+    double hz = 1000.0;
+    ASSERT_EQ(library.CTR_StartOutputFreq(diOnly, 0, hz), result::Success);
+    EXPECT_EQ(hz, 1000.0);
+    EXPECT_EQ(library.CTR_8254Mode(diOnly, 0, 3, 0x30), result::InvalidParameter)
+        << "there is no fourth counter";
+}
+
 TYPED_TEST(TransportContract, DetectionReportsTheBoardAndItsFirmware) {
     this->backend.plug(MakeBoard(0x0ABC, "USB-DIO-32", 4, 1));
     std::uint32_t dio = 0, blocks = 0;
@@ -327,6 +361,55 @@ TEST_F(LibusbTransportTest, BoardThatDoesNotAnswerThePnpRequestHasNoCounts) {
               result::Success);
     EXPECT_EQ(dio, 0u);
     EXPECT_EQ(counters, 0u);
+}
+
+TEST_F(LibusbTransportTest, TransferFaultsBecomeTheirResultCodes) {
+    const struct {
+        const char* fault;
+        int urbStatus;
+        ResultCode code;
+    } rows[] = {
+        {"a stall", -EPIPE, result::GeneralFailure},
+        {"a reply longer than asked for", -EOVERFLOW, result::MoreData},
+        {"the board gone during the transfer", -ENODEV, result::DeviceNotConnected},
+        {"a bus error", -EPROTO, result::IoDeviceError},
+    };
+    usb.plug(MakeBoard(0x0ABC, "BOARD", 4, 1), kVendorId);
+    usb::UsbBus bus(kVendorId);
+    TransportDeviceLibrary library(bus);
+    std::uint8_t request = 0x60;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        usb.failUrbs(++request, row.urbStatus);
+        std::array<std::uint8_t, 8> data{};
+        std::uint32_t length = 8;
+        EXPECT_EQ(library.GenericVendorRead(diOnly, request, 0, 0, length, data), row.code);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(library.GenericVendorWrite(diOnly, request, 0, 0, data), row.code);
+    }
+    std::array<std::uint8_t, 3> identity{};
+    std::uint32_t length = 3;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, identity),
+              result::Success)
+        << "after each fault the board is found and answers again";
+}
+
+TEST_F(LibusbTransportTest, ATimeOutIsBoundedByTheTransferTimeOut) {
+    usb.plug(MakeBoard(0x0ABC, "BOARD", 4, 1), kVendorId);
+    usb::UsbBus bus(kVendorId);
+    TransportDeviceLibrary library(bus);
+    usb.leaveUnanswered(vendor::EepromRequest);
+    std::array<std::uint8_t, 4> data{};
+    std::uint32_t length = 4;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::Timeout);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // Generous above, so that a loaded machine does not fail it; a transfer left to wait for
+    // ever would.
+    EXPECT_GE(waited, std::chrono::milliseconds(usb::TransferTimeoutMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(usb::TransferTimeoutMs) * 10);
 }
 
 } // namespace

@@ -24,19 +24,28 @@ QString trimmed(const std::string& text) {
 }
 
 void paintBackground(QLabel* label, const QColor& colour) {
+    if (label->palette().color(QPalette::Window) == colour)
+        return;
     QPalette p = label->palette();
     p.setColor(QPalette::Window, colour);
     label->setPalette(p);
+}
+
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
 }
 } // namespace
 
 std::uint32_t TMainForm::ShowResult(std::uint32_t code) {
     pnpTimer->Tag = code;
+    // The monitor reports every counter read, a thousand times a second: the line is
+    // repainted only when its text or colour changes.
     if (code == 0) {
-        SuccLabel->clear();
+        setText(SuccLabel, QString());
         paintBackground(SuccLabel, lime);
     } else {
-        SuccLabel->setText(QString::number(code) + ": " + trimmed(device::SystemErrorText(code)));
+        setText(SuccLabel, QString::number(code) + ": " + trimmed(device::SystemErrorText(code)));
         paintBackground(SuccLabel, red);
     }
     // Arming it again does not restart it: the colour goes 500 ms after the first arming.

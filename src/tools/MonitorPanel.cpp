@@ -45,6 +45,10 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     ctrLabel->setAlignment(Qt::AlignCenter);
     ctrLabel->setFont(consoleFont(16, true));
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
+    // The labels change up to a thousand times a second. Filling their own background makes
+    // them opaque, so a new text repaints the label alone, not the group box behind it.
+    for (QLabel* shown : {dioLabel, ctrLabel})
+        shown->setAutoFillBackground(true);
 
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
     for (QCheckBox* enabled : {dioCB, ctrCB})
@@ -53,10 +57,14 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
 
 namespace {
 
+// The monitor's texts end their lines in CR LF (DIO) or CR alone (counters); a label breaks
+// lines only at LF and draws a CR as a blank, so each line end becomes one LF.
 // Nearly all of a tick's cost is the repainting of a label, so a caption that has not
 // changed is not set again.
 void setCaption(QLabel* label, const std::string& text) {
-    const QString caption = QString::fromStdString(text);
+    QString caption = QString::fromStdString(text);
+    caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (label->text() != caption)
         label->setText(caption);
 }

@@ -99,7 +99,17 @@ bool WriteFile(const QString& path, const config::SettingValues& values) {
     if (!out.open(QIODevice::WriteOnly))
         return false;
     out.write(QJsonDocument(root).toJson());
-    return out.commit();
+    if (!out.commit())
+        return false;
+    // The engineers of a group share the store through its folder. Each save makes a new
+    // file, owned by whoever saved, and a later save replaces it only where the file may
+    // be written: give it the group's right when the folder gives it. A save keeps the
+    // rights of the file it replaces, so this holds from the first save on.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (folder.permission(QFile::WriteGroup))
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup |
+                                        QFile::WriteGroup);
+    return true;
 }
 
 } // namespace

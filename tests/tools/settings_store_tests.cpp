@@ -106,3 +106,17 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenSavesNothing) {
     EXPECT_FALSE(store().write({{"Request", 1u}}));
     EXPECT_EQ(store().read(config::GenericToolValueNames), std::nullopt);
 }
+
+TEST_F(SettingsStoreTest, AFolderSharedWithAGroupGetsAFileTheGroupCanReplace) {
+    // Without the group's right on the file, the next engineer of the group could not save.
+    const QString folder = dir.filePath("etest");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup |
+                                                  QFile::WriteGroup | QFile::ExeGroup));
+    ASSERT_TRUE(store().write({{"Request", 1u}}));
+    EXPECT_TRUE(QFile::permissions(path()) & QFile::WriteGroup);
+
+    ASSERT_TRUE(store().write({{"Request", 2u}}));
+    EXPECT_TRUE(QFile::permissions(path()) & QFile::WriteGroup) << "kept by the next save";
+    EXPECT_EQ(store().read(config::GenericToolValueNames), (SettingValues{{"Request", 2u}}));
+}

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tools/SettingsStore.h"
+
 #include <optional>
 
 using shell::TMainForm;
@@ -114,4 +116,64 @@ TEST_F(GenericToolWindowTest, FieldsAsLeftAfterARestartOfTheWindow) {
     EXPECT_EQ(form->genericRequestPanel->ReqEdit->text(), "2E");
     EXPECT_FALSE(form->genericRequestPanel->AutosaveCheck->isChecked());
     EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(GenericToolWindowTest, EachPresetSentAsStagedIsAnsweredByTheSimulatedBoard) {
+    const auto board = bus.plug();
+    board->setDioInputs(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78});
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.DIOByteCount, 4u);
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+    // Enter sends from the button the preset focused; each answer goes to the result line.
+    const auto sendStaged = [&](QPushButton* preset) {
+        form.pnpTimer->Tag = 99;
+        preset->click();
+        QTest::keyClick(&form, Qt::Key_Return);
+        EXPECT_EQ(form.pnpTimer->Tag, 0u) << preset->objectName().toStdString();
+    };
+    const auto readBack = [&] {
+        tool.ReadButton->click();
+        EXPECT_EQ(form.pnpTimer->Tag, 0u);
+        return tool.ReadDataEdit->text();
+    };
+
+    // The board keeps 26 at EEPROM 0x1D80: its watchdog setup is 26 bytes long.
+    sendStaged(tool.WatchdogVR);
+    EXPECT_EQ(tool.WriteLenLabel->text(), "26");
+    EXPECT_EQ(tool.ReadLenEdit->text(), "29");
+    EXPECT_TRUE(readBack().startsWith("00 00 1A 00 00 ")) << "disabled, RAM only";
+    EXPECT_EQ(tool.ReadLenEdit->text(), "29");
+
+    tool.WatchdogEEPROMVR->click();
+    tool.WriteDataEdit->setText("3C " + tool.WriteDataEdit->text().mid(3));
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.pnpTimer->Tag, 0u);
+    EXPECT_TRUE(readBack().startsWith("01 01 1A 3C 00 ")) << "running, stored in EEPROM";
+
+    sendStaged(tool.dioVR);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "12 34 56 78");
+
+    tool.DIOConfigVR->click();
+    tool.WriteDataEdit->setText("AB 00 00 00 01");
+    QTest::keyClick(&form, Qt::Key_Return);
+    EXPECT_EQ(form.pnpTimer->Tag, 0u);
+    EXPECT_EQ(readBack(), "AB 00 00 00 01");
+    sendStaged(tool.dioVR);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "AB 34 56 78") << "byte 0 drives its outputs";
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(GenericToolWindowTest, AWrongTypedStoredValueShowsTheErrorBoxAndTheWindowOpens) {
+    bus.plug();
+    const tools::SettingsStore store(tools::SettingsLocation{settingsDir.filePath("settings")});
+    ASSERT_TRUE(store.write({{"Request", 0x2Eu},
+                             {"Value", std::string("0001")},
+                             {"Index", 1u},
+                             {"Autosave", 0u}}));
+    TMainForm& form = createdWindow();
+    EXPECT_EQ(boxes.errors, QStringList{"Invalid data type for 'Value'"});
+    EXPECT_EQ(form.genericRequestPanel->ReqEdit->text(), "2E");
+    EXPECT_EQ(form.genericRequestPanel->IndexEdit->text(), "0000");
+    EXPECT_TRUE(form.genericRequestPanel->AutosaveCheck->isChecked());
 }

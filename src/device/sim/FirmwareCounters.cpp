@@ -30,8 +30,8 @@ constexpr std::uint32_t kCountRange = 0x10000;
 SimulatedCounters::SimulatedCounters(std::size_t blocks, Clock::time_point start)
     : blocks_(blocks) {
     for (Block& block : blocks_) {
-        load(block, 0, 3, 10'000, start);
-        load(block, 1, 2, 50'000, start);
+        load(block, 0, 3, 11'059, start);
+        load(block, 1, 2, 55'296, start);
         load(block, 2, 3, 200, start);
     }
 }

@@ -3,6 +3,8 @@
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 
+#include "config/DefLayout.h"
+
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -35,6 +37,9 @@ FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor
     // The USER area counts up from 00: easy to tell from erased EEPROM in a dump.
     const auto user = eeprom_.begin() + vendor::UserAreaAddress;
     std::iota(user, user + vendor::UserAreaSize, std::uint8_t{0});
+    // The watchdog request carries the board's WDG image: its length is kept for the host.
+    eeprom_[vendor::WatchdogLengthAddress] = static_cast<std::uint8_t>(
+        std::min<std::size_t>(config::DefLayoutOf(pnp_).wdgImageSize(), 0xFF));
 }
 
 std::vector<std::uint8_t> FirmwareModel::defImage() const {
@@ -94,7 +99,9 @@ const FirmwareModel::Handler* FirmwareModel::findHandler(std::uint8_t request) {
     static constexpr Handler handlers[] = {
         {vendor::EepromRequest, &FirmwareModel::readEeprom, &FirmwareModel::writeEeprom},
         {vendor::IdentityRequest, &FirmwareModel::readFirmwareInfo, nullptr},
-        {vendor::DioRequest, &FirmwareModel::readDio, nullptr},
+        {vendor::DioRequest, &FirmwareModel::readDioPorts, &FirmwareModel::writeDioOutputs},
+        {vendor::DioConfigRequest, &FirmwareModel::readDioConfig, &FirmwareModel::writeDioConfig},
+        {vendor::WatchdogRequest, &FirmwareModel::readWatchdog, &FirmwareModel::writeWatchdog},
         {vendor::LatchedInputsRequest, &FirmwareModel::readLatched, nullptr},
         {vendor::DebouncedInputsRequest, &FirmwareModel::readDebounced, nullptr},
         {vendor::PnpRequest, &FirmwareModel::readPnp, nullptr},

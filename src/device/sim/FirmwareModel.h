@@ -116,6 +116,21 @@ private:
     ResultCode readDebounced(const ControlSetup& setup, std::span<std::uint8_t> data,
                              std::uint32_t& received);
 
+    // The DIO ports' directions and output bytes (FirmwareDioConfig.cpp).
+    ResultCode readDioPorts(const ControlSetup& setup, std::span<std::uint8_t> data,
+                            std::uint32_t& received);
+    ResultCode writeDioOutputs(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    ResultCode readDioConfig(const ControlSetup& setup, std::span<std::uint8_t> data,
+                             std::uint32_t& received);
+    ResultCode writeDioConfig(const ControlSetup& setup, std::span<const std::uint8_t> data);
+
+    // The watchdog setup request (FirmwareWatchdog.cpp).
+    ResultCode readWatchdog(const ControlSetup& setup, std::span<std::uint8_t> data,
+                            std::uint32_t& received);
+    ResultCode writeWatchdog(const ControlSetup& setup, std::span<const std::uint8_t> data);
+    std::vector<std::uint8_t> watchdogSetupLocked() const;
+    bool watchdogSetupStoredLocked() const;
+
     // The 8254 counters (FirmwareCounters.cpp).
     ResultCode readCounters(const ControlSetup& setup, std::span<std::uint8_t> data,
                             std::uint32_t& received);
@@ -134,6 +149,10 @@ private:
     const config::PnpDescriptor pnp_;
     std::vector<std::uint8_t> defImage_;
     SimulatedDio dio_{description_.dioByteCount, SimulatedDio::Clock::now()};
+    // What the DIO configuration request set: the output bytes, and the control byte whose
+    // bit b makes DIO byte b an output (bytes from 8 on are always inputs).
+    std::vector<std::uint8_t> dioOutputs_ = std::vector<std::uint8_t>(description_.dioByteCount);
+    std::uint8_t dioOutputMask_ = 0;
     SimulatedCounters counters_{description_.counterBlockCount, SimulatedCounters::Clock::now()};
 };
 

@@ -17,7 +17,9 @@ class SimulatedCounters {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr double ClockHz = 10'000'000.0;
+    // A crystal of its own, not a round number, so that most round frequencies asked for are
+    // only approximated and the frequency set shows it.
+    static constexpr double ClockHz = 11'059'200.0;
     static constexpr std::uint32_t CountersPerBlock = 3;
     static constexpr std::uint32_t MinDivider = 2;
     static constexpr std::uint32_t MaxDivider = 65536;

@@ -102,13 +102,6 @@ std::vector<Found> MatchingDevices(const DeviceList& list, std::uint16_t vendorI
     return found;
 }
 
-// Called by libusb on whichever thread handles its events.
-int LIBUSB_CALL CountBusChange(libusb_context*, libusb_device*, libusb_hotplug_event,
-                               void* changes) {
-    static_cast<std::atomic<std::uint64_t>*>(changes)->fetch_add(1);
-    return 0; // stay registered
-}
-
 std::string ProductString(libusb_device_handle* handle, std::uint8_t index) {
     if (index == 0) {
         return {};
@@ -167,26 +160,15 @@ UsbBus::UsbBus(std::optional<std::uint16_t> vendorId, BusWatch watch) : vendorId
         startResult_ = ResultFromLibusb(error);
         return;
     }
-    if (watch == BusWatch::HotplugWherePossible && libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-        hotplug_ =
-            libusb_hotplug_register_callback(
-                context_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
-                LIBUSB_HOTPLUG_NO_FLAGS, *vendorId_, LIBUSB_HOTPLUG_MATCH_ANY,
-                LIBUSB_HOTPLUG_MATCH_ANY, &CountBusChange, &changes_,
-                &hotplugHandle_) == LIBUSB_SUCCESS;
-    }
-    if (!hotplug_) {
-        lastPlaces_ = matchingPlaces();
-        lastLook_ = std::chrono::steady_clock::now();
-    }
+    listFollowsBus_ = watch == BusWatch::HotplugWherePossible &&
+                      libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0;
+    lastPlaces_ = matchingPlaces();
+    lastLook_ = std::chrono::steady_clock::now();
 }
 
 UsbBus::~UsbBus() {
     boards_.clear();
     if (context_) {
-        if (hotplug_) {
-            libusb_hotplug_deregister_callback(context_, hotplugHandle_);
-        }
         libusb_exit(context_);
     }
 }
@@ -204,19 +186,15 @@ std::uint64_t UsbBus::busChanges() {
     if (!context_) {
         return 0;
     }
-    if (hotplug_) {
-        // Delivers the notices libusb has queued since the last call, without waiting.
-        timeval now{0, 0};
-        libusb_handle_events_timeout_completed(context_, &now, nullptr);
-    } else if (const auto time = std::chrono::steady_clock::now();
-               time - lastLook_ >= kFallbackLookInterval) {
+    if (const auto time = std::chrono::steady_clock::now();
+        listFollowsBus_ || time - lastLook_ >= kFallbackLookInterval) {
         lastLook_ = time;
         if (Places places = matchingPlaces(); places != lastPlaces_) {
             lastPlaces_ = std::move(places);
-            changes_.fetch_add(1);
+            ++changes_;
         }
     }
-    return changes_.load();
+    return changes_;
 }
 
 std::vector<BoardDescription> UsbBus::enumerate() {

@@ -2,7 +2,6 @@
 
 #include "device/UsbTransport.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -22,10 +21,13 @@ ResultCode ResultFromLibusb(int error);
 
 // The boards on the USB, found by their vendor id through libusb-1.0.
 //
-// Arrivals and removals come from libusb's hotplug notification. It is delivered while libusb
-// handles its events, which this bus does on the caller's thread whenever the library asks
-// for the bus change count, so the program needs no thread of its own. Where the platform has
-// no hotplug notification, that question compares the boards present with the ones seen last.
+// Arrivals and removals: where the platform has hotplug notification, libusb keeps its device
+// list current from the kernel's notices on a thread of its own, and reading that list costs
+// a few microseconds, so each question for the bus change count compares the boards in it
+// with the ones seen last. (Having libusb deliver its hotplug callbacks instead means handling
+// its events at every call, which polls and reaps every open board's device node first.)
+// Where there is no hotplug notification, the list is a fresh scan of the bus, and it is
+// looked at no more often than every 200 ms.
 class UsbBus final : public UsbTransport {
 public:
     enum class BusWatch {
@@ -65,11 +67,11 @@ private:
     const std::optional<std::uint16_t> vendorId_;
     libusb_context* context_ = nullptr;
     ResultCode startResult_ = 0;
-    bool hotplug_ = false;
-    int hotplugHandle_ = 0;
-    std::atomic<std::uint64_t> changes_{0};
-    // Without hotplug: what the last look found, and when it was, so that a caller asking
-    // every millisecond does not enumerate the bus every millisecond.
+    // libusb's device list is kept current by its hotplug notification.
+    bool listFollowsBus_ = false;
+    std::uint64_t changes_ = 0;
+    // What the last look found, and when it was, so that without hotplug notification a
+    // caller asking every millisecond does not scan the bus every millisecond.
     Places lastPlaces_;
     std::chrono::steady_clock::time_point lastLook_{};
     // The boards of the last enumeration, in its order; a board that could not be opened has

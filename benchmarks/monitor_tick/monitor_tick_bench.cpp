@@ -1,0 +1,220 @@
+// The live monitor on the simulated board, with DIO, latched, debounced and counters all on.
+//
+// MonitorTick/<values>: ticks per second of the window's 1 ms monitor timer, against the
+// ticks per second of a trivial 1 ms timer measured just before in the same run, and the
+// process CPU per tick. Goals: at least 97 % of the trivial timer's rate; at most 60 us CPU
+// per tick while the values do not change (steady).
+// IdleWindow: the program's CPU over 20 s with every monitor box unchecked, against a bare
+// window of the same controls with no timer running, and against one with only the card
+// detection's 500 ms timer. Goal: at most twice the bare window's.
+
+#include "device/TransportDeviceLibrary.h"
+#include "device/sim/FirmwareModel.h"
+#include "device/sim/SimulatedBus.h"
+#include "shell/MainUnit.h"
+#include "shell/MessageBoxes.h"
+#include "tools/MonitorPanel.h"
+#include "tools/ProgramStyle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void runEventLoopFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Counts the widgets painted, all over the application.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Ticks of a timer, wall time, process CPU and widgets painted over one stretch of the
+// event loop.
+struct Stretch {
+    long ticks = 0, paints = 0;
+    double wall = 0, cpu = 0;
+    double ticksPerSecond() const { return double(ticks) / wall; }
+    double cpuMicrosPerTick() const { return ticks ? cpu * 1e6 / double(ticks) : 0; }
+};
+
+Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
+    Stretch stretch;
+    const QMetaObject::Connection counting =
+        QObject::connect(timer, &QTimer::timeout, [&] { ++stretch.ticks; });
+    PaintCounter painted;
+    const double wall0 = wallSeconds(), cpu0 = processCpuSeconds();
+    runEventLoopFor(time);
+    stretch.wall = wallSeconds() - wall0;
+    stretch.cpu = processCpuSeconds() - cpu0;
+    stretch.paints = painted.paints;
+    QObject::disconnect(counting);
+    return stretch;
+}
+
+class SilentBoxes : public shell::MessageBoxes {
+public:
+    void warning(const QString&, const QString&) override {}
+    void error(const QString&) override {}
+};
+
+// The window on a simulated board, as the program makes it.
+struct SimulatedWindow {
+    device::sim::SimulatedBus bus;
+    std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
+    device::TransportDeviceLibrary library{bus};
+    SilentBoxes boxes;
+    QTemporaryDir settings;
+    std::unique_ptr<shell::TMainForm> form = std::make_unique<shell::TMainForm>(
+        library, shell::SettingsLocation{settings.filePath("settings")}, boxes);
+
+    explicit SimulatedWindow(bool created = true) {
+        if (created)
+            form->FormCreate(form.get());
+        form->show();
+        runEventLoopFor(200ms); // shown, painted, the board found
+    }
+    void enableEveryMonitor() {
+        tools::MonitorPanel& monitor = *form->monitorPanel;
+        for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
+            box->click();
+    }
+    // Inputs held and every counter stopped: nothing the monitor shows changes.
+    void holdEveryValue() {
+        board->setDioInputs(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78});
+        for (std::uint32_t counter = 0; counter < 3; ++counter)
+            library.CTR_8254Mode(device::diOnly, 0, counter,
+                                 static_cast<std::uint8_t>(counter << 6 | 0x34));
+    }
+};
+
+constexpr auto kTickStretch = 3s;
+constexpr auto kIdleStretch = 20s;
+
+void reportTicks(benchmark::State& state, const Stretch& trivial, const Stretch& monitor) {
+    state.SetIterationTime(monitor.wall);
+    state.counters["trivial_ticks_per_s"] = trivial.ticksPerSecond();
+    state.counters["trivial_cpu_us_per_tick"] = trivial.cpuMicrosPerTick();
+    state.counters["ticks_per_s"] = monitor.ticksPerSecond();
+    state.counters["rate_vs_trivial_pct"] =
+        100.0 * monitor.ticksPerSecond() / trivial.ticksPerSecond();
+    state.counters["cpu_us_per_tick"] = monitor.cpuMicrosPerTick();
+    state.counters["paints_per_tick"] = double(monitor.paints) / double(monitor.ticks);
+}
+
+void MonitorTick(benchmark::State& state, bool steady) {
+    for (auto _ : state) {
+        SimulatedWindow window;
+        if (steady)
+            window.holdEveryValue();
+        // The trivial timer: of the monitor timer's kind, doing nothing.
+        QTimer trivial;
+        trivial.setTimerType(window.form->daqTimer->timerType());
+        trivial.setInterval(1);
+        trivial.start();
+        const Stretch idle = measure(&trivial, kTickStretch);
+        trivial.stop();
+
+        window.enableEveryMonitor();
+        runEventLoopFor(100ms); // debounced view settled, latches read once
+        const Stretch monitor = measure(window.form->daqTimer, kTickStretch);
+        reportTicks(state, idle, monitor);
+    }
+}
+
+// A window of the same controls without its create event, with only these timers running.
+Stretch bareWindow(bool detectionTimer) {
+    SimulatedWindow window(false);
+    for (QTimer* timer : {static_cast<QTimer*>(window.form->pnpTimer),
+                          static_cast<QTimer*>(window.form->RestoreTime),
+                          static_cast<QTimer*>(window.form->daqTimer)})
+        timer->stop();
+    if (detectionTimer) {
+        window.form->pnpTimer->Tag = 0; // nothing to detect, as after a detection
+        window.form->pnpTimer->start();
+    }
+    return measure(window.form->daqTimer, kIdleStretch);
+}
+
+void IdleWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        Stretch program;
+        {
+            SimulatedWindow window;
+            runEventLoopFor(1s); // the card detection done, the counter tools enabled
+            program = measure(window.form->daqTimer, kIdleStretch);
+        }
+        const Stretch bare = bareWindow(false);
+        const Stretch bareWithDetection = bareWindow(true);
+        state.SetIterationTime(program.wall + bare.wall + bareWithDetection.wall);
+        state.counters["idle_cpu_ms"] = program.cpu * 1e3;
+        state.counters["idle_monitor_ticks"] = double(program.ticks);
+        state.counters["idle_paints"] = double(program.paints);
+        state.counters["bare_cpu_ms"] = bare.cpu * 1e3;
+        state.counters["idle_vs_bare"] = bare.cpu > 0 ? program.cpu / bare.cpu : 0;
+        // The card detection's 500 ms timer runs in the program whatever the monitor does.
+        state.counters["bare_with_detection_timer_cpu_ms"] = bareWithDetection.cpu * 1e3;
+        state.counters["idle_vs_bare_with_detection_timer"] =
+            bareWithDetection.cpu > 0 ? program.cpu / bareWithDetection.cpu : 0;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(MonitorTick, steady, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(MonitorTick, changing, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(IdleWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(tools::MakeProgramStyle());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

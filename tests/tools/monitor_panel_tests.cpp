@@ -1,0 +1,238 @@
+#include "PanelFixture.h"
+
+#include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
+#include "tools/MonitorPanel.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+
+namespace vendor = device::vendor;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class MonitorPanelTest : public PanelTest {
+protected:
+    MonitorPanelTest() { timer.setInterval(1); }
+
+    void tick() { panel.daqTimerTimer(&timer); }
+    // What the engineer reads: the label's lines.
+    static QStringList lines(const QLabel* label) { return label->text().split('\n'); }
+    void enableDio(bool latched, bool debounced) {
+        panel.dioCB->click();
+        if (latched)
+            panel.ltchCB->click();
+        if (debounced)
+            panel.debCB->click();
+    }
+    std::vector<RecordingLibrary::Call> dioReads() const {
+        std::vector<RecordingLibrary::Call> found;
+        for (const auto& call : context.recorder.calls)
+            if (call.function == "DIO_ReadAll" || call.function == "GenericVendorRead")
+                found.push_back(call);
+        return found;
+    }
+
+    QTimer timer;
+    tools::MonitorPanel panel{context, &client, &client};
+};
+
+} // namespace
+
+TEST_F(MonitorPanelTest, StartsWithBothMonitorsOffAndTheirOptionsGreyed) {
+    for (QCheckBox* box : {panel.dioCB, panel.ltchCB, panel.debCB, panel.ctrCB})
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(panel.ltchCB->isEnabled());
+    EXPECT_FALSE(panel.debCB->isEnabled());
+    EXPECT_TRUE(panel.dioCB->isEnabled());
+    EXPECT_EQ(panel.dioBox->title(), "DIO_ReadAll() ");
+    EXPECT_EQ(panel.ctrBox->title(), "CTR_8254ReadAll(I)");
+}
+
+TEST_F(MonitorPanelTest, DioBoxEnablesItsOptionsAndKeepsTheirCheckStates) {
+    panel.dioCB->click();
+    EXPECT_TRUE(panel.ltchCB->isEnabled());
+    EXPECT_TRUE(panel.debCB->isEnabled());
+    panel.ltchCB->click();
+
+    panel.dioCB->click();
+    EXPECT_FALSE(panel.ltchCB->isEnabled());
+    EXPECT_FALSE(panel.debCB->isEnabled());
+    EXPECT_TRUE(panel.ltchCB->isChecked()) << "greyed, not unchecked";
+    EXPECT_FALSE(panel.debCB->isChecked());
+}
+
+TEST_F(MonitorPanelTest, RawLineShowsTheDescribedBytesHighestFirst) {
+    context.runtime.PNPStruct.DIOBytes = 2;
+    context.runtime.DIOByteCount = 4;
+    context.recorder.dioBytes = {0x12, 0x34, 0x56};
+    enableDio(false, false);
+    tick();
+    EXPECT_EQ(panel.dioLabel->text(), "34 12  Raw  ");
+    EXPECT_TRUE(context.results.empty()) << "DIO reads are not reported";
+}
+
+TEST_F(MonitorPanelTest, AllFiveDioLinesInOrderAndTheReadsTheyTake) {
+    context.runtime.DIOByteCount = 3;
+    context.recorder.dioBytes = {0xAA, 0xBB, 0xCC};
+    context.recorder.reply(vendor::LatchedInputsRequest,
+                           {0x01, 0x02, 0x03, 0x10, 0x20, 0x30, 0xA1, 0xA2, 0xA3});
+    context.recorder.reply(vendor::DebouncedInputsRequest, {0x5A, 0xC3, 0x0F});
+    enableDio(true, true);
+    tick();
+
+    // No descriptor read yet: DIOBytes is 0 and the raw line is its label alone, while the
+    // latched and debounced lines already show DIOByteCount bytes.
+    EXPECT_EQ(lines(panel.dioLabel), (QStringList{" Raw  ", "03 02 01  L Raw", "30 20 10  L Low",
+                                                  "A3 A2 A1  L Hi ", "0F C3 5A  DEB  "}));
+    const auto reads = dioReads();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].function, "DIO_ReadAll");
+    EXPECT_EQ(reads[1].request, vendor::LatchedInputsRequest);
+    EXPECT_EQ(reads[1].length, 9u) << "3 x DIOByteCount";
+    EXPECT_EQ(reads[2].request, vendor::DebouncedInputsRequest);
+    EXPECT_EQ(reads[2].length, 3u);
+    for (const auto& read : {reads[1], reads[2]}) {
+        EXPECT_EQ(read.value, 0);
+        EXPECT_EQ(read.index, 0);
+    }
+    EXPECT_TRUE(context.results.empty());
+}
+
+TEST_F(MonitorPanelTest, FailedOrShortDioReadsShowZerosNotTheBytesOfAnotherRead) {
+    context.runtime.PNPStruct.DIOBytes = 2;
+    context.runtime.DIOByteCount = 2;
+    context.recorder.dioBytes = {0x12, 0x34};
+    context.recorder.reply(vendor::LatchedInputsRequest, {0x77}); // 1 of 6 bytes
+    context.recorder.fail(vendor::DebouncedInputsRequest, device::result::GeneralFailure);
+    enableDio(true, true);
+    tick();
+    EXPECT_EQ(lines(panel.dioLabel), (QStringList{"34 12  Raw  ", "00 77  L Raw", "00 00  L Low",
+                                                  "00 00  L Hi ", "00 00  DEB  "}));
+    EXPECT_TRUE(context.results.empty()) << "not even a failure is reported";
+}
+
+TEST_F(MonitorPanelTest, CounterTableHasOneLinePerBlockAndEveryReadIsReported) {
+    struct Case {
+        std::uint32_t blocks;
+        QStringList lines;
+    };
+    const QString header = "        ctr0 ctr1 ctr2";
+    context.recorder.counterReadings = {0x1234, 0, 0xFFFF, 1, 2, 3};
+    panel.ctrCB->click();
+    for (const Case& c :
+         {Case{2, {header, "block 0: 1234 0000 FFFF ", "block 1: 0001 0002 0003 ", ""}},
+          Case{0, {header, ""}}, Case{1, {header, "block 0: 1234 0000 FFFF ", ""}}}) {
+        SCOPED_TRACE(c.blocks);
+        context.runtime.CounterBlockCount = c.blocks;
+        context.recorder.calls.clear();
+        context.results.clear();
+        tick();
+        EXPECT_EQ(lines(panel.ctrLabel), c.lines);
+        ASSERT_EQ(context.recorder.calls.size(), 1u);
+        EXPECT_EQ(context.recorder.calls[0].function, "CTR_8254ReadAll");
+        EXPECT_EQ(context.recorder.calls[0].length, 3 * c.blocks);
+        EXPECT_EQ(context.results, (std::vector<std::uint32_t>{0}));
+    }
+    EXPECT_EQ(panel.dioLabel->text(), "") << "the DIO side was not enabled";
+}
+
+TEST_F(MonitorPanelTest, AFailedCounterReadIsShownAndTheTableComesFromZeros) {
+    context.runtime.CounterBlockCount = 1;
+    context.recorder.counterReadings = {0x1111, 0x2222, 0x3333};
+    context.recorder.failFunction("CTR_8254ReadAll", device::result::DeviceNotConnected);
+    panel.ctrCB->click();
+    tick();
+    EXPECT_EQ(context.results, (std::vector<std::uint32_t>{device::result::DeviceNotConnected}));
+    // The recording library zeroes the readings first, then writes what it has, as the
+    // device library may; the panel shows whatever is in the buffer.
+    EXPECT_EQ(lines(panel.ctrLabel)[1], "block 0: 1111 2222 3333 ");
+
+    context.recorder.counterReadings.clear();
+    tick();
+    EXPECT_EQ(lines(panel.ctrLabel)[1], "block 0: 0000 0000 0000 ");
+}
+
+// Counts beyond the 81 DIO bytes, the 27 bytes per latched group and the 5 counter blocks
+// that a fixed buffer would hold: the buffers are sized to the counts, so every byte asked
+// for is read and shown and nothing is written past a buffer (run under the sanitizers).
+TEST_F(MonitorPanelTest, CountsBeyondTheUsualBuffersAreReadAndShownInFull) {
+    context.runtime.PNPStruct.DIOBytes = 200;
+    context.runtime.DIOByteCount = 100;
+    context.runtime.CounterBlockCount = 7;
+    context.recorder.dioBytes = Bytes(200, 0x11);
+    context.recorder.reply(vendor::LatchedInputsRequest, Bytes(300, 0x22));
+    context.recorder.reply(vendor::DebouncedInputsRequest, Bytes(100, 0x33));
+    context.recorder.counterReadings = std::vector<std::uint16_t>(21, 0xBEEF);
+    enableDio(true, true);
+    panel.ctrCB->click();
+    tick();
+
+    const auto reads = dioReads();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_GE(reads[0].length, 200u) << "room for every DIO byte";
+    EXPECT_EQ(reads[1].length, 300u);
+    EXPECT_EQ(reads[2].length, 100u);
+    const QStringList dio = lines(panel.dioLabel);
+    ASSERT_EQ(dio.size(), 5);
+    EXPECT_EQ(dio[0], QString("11 ").repeated(200) + " Raw  ");
+    EXPECT_EQ(dio[1], QString("22 ").repeated(100) + " L Raw");
+    EXPECT_EQ(dio[4], QString("33 ").repeated(100) + " DEB  ");
+
+    EXPECT_EQ(context.recorder.callsOf("CTR_8254ReadAll").at(0).length, 21u);
+    const QStringList table = lines(panel.ctrLabel);
+    ASSERT_EQ(table.size(), 9); // header, 7 blocks, the empty line after the last CR
+    EXPECT_EQ(table[7], "block 6: BEEF BEEF BEEF ");
+}
+
+TEST_F(MonitorPanelTest, CountsNoTransferCanCarryAreCutToOneTransfer) {
+    context.runtime.DIOByteCount = 0xFFFFFFFF;
+    context.runtime.CounterBlockCount = 0xFFFFFFFF;
+    enableDio(true, false);
+    panel.ctrCB->click();
+    tick();
+    const auto reads = dioReads();
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_LE(reads[1].length, 0xFFFFu);
+    EXPECT_EQ(reads[1].length % 3, 0u);
+    EXPECT_LE(context.recorder.callsOf("CTR_8254ReadAll").at(0).length * 2, 0xFFFFu);
+}
+
+TEST_F(MonitorPanelTest, AnIdleTickPausesTheTimerAndEitherEnabledBoxRestartsIt) {
+    timer.start();
+    tick();
+    EXPECT_FALSE(timer.isActive()) << "nothing to do";
+    EXPECT_TRUE(context.recorder.calls.empty());
+
+    for (QCheckBox* enabled : {panel.dioCB, panel.ctrCB}) {
+        SCOPED_TRACE(enabled->objectName().toStdString());
+        enabled->click();
+        EXPECT_TRUE(timer.isActive());
+        tick();
+        EXPECT_TRUE(timer.isActive()) << "a monitor is on";
+        enabled->click();
+        EXPECT_TRUE(timer.isActive()) << "stops at its next tick";
+        tick();
+        EXPECT_FALSE(timer.isActive());
+    }
+}
+
+TEST_F(MonitorPanelTest, LabelsKeepTheirTextWhenTheMonitorsAreTurnedOff) {
+    context.runtime.PNPStruct.DIOBytes = 1;
+    context.runtime.CounterBlockCount = 1;
+    context.recorder.dioBytes = {0x5A};
+    context.recorder.counterReadings = {1, 2, 3};
+    enableDio(false, false);
+    panel.ctrCB->click();
+    tick();
+    const QString dio = panel.dioLabel->text(), counters = panel.ctrLabel->text();
+    panel.dioCB->click();
+    panel.ctrCB->click();
+    context.recorder.dioBytes = {0xA5};
+    tick();
+    EXPECT_EQ(panel.dioLabel->text(), dio);
+    EXPECT_EQ(panel.ctrLabel->text(), counters);
+}

@@ -1,0 +1,142 @@
+// The live monitor and the counter tools on the simulated board, through the window, as an
+// engineer tries them: turn the monitors on, program a counter, start an output frequency.
+
+#include "WindowFixture.h"
+
+#include "device/sim/SimulatedDio.h"
+
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+
+using shell::TMainForm;
+
+namespace {
+
+class MonitorWindowTest : public WindowTest {
+protected:
+    MonitorWindowTest() : board(bus.plug()), form(createdWindow()) {
+        form.pnpTimerTimer(form.pnpTimer); // finds the board
+        form.deviceConfigPanel->ReadPNP->click();
+    }
+
+    // Lets the window's own timers tick for a while, in an event loop of its own (a test's
+    // wait sleeps between its rounds of events).
+    static void runFor(std::chrono::milliseconds time) {
+        QEventLoop loop;
+        QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    static QStringList lines(const QLabel* label) { return label->text().split('\n'); }
+
+    std::shared_ptr<device::sim::FirmwareModel> board;
+    TMainForm& form;
+};
+
+} // namespace
+
+TEST_F(MonitorWindowTest, TheMonitorsShowChangingDioBytesAndCounters) {
+    ASSERT_EQ(form.DIOByteCount, 4u);
+    ASSERT_EQ(form.CounterBlockCount, 1u);
+    ASSERT_EQ(form.PNPStruct.DIOBytes, 4u);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.dioCB->click();
+    monitor.ltchCB->click();
+    monitor.debCB->click();
+    monitor.ctrCB->click();
+    runFor(std::chrono::milliseconds(20));
+
+    const QStringList dio = lines(monitor.dioLabel);
+    ASSERT_EQ(dio.size(), 5) << monitor.dioLabel->text().toStdString();
+    const QStringList labels{" Raw  ", " L Raw", " L Low", " L Hi ", " DEB  "};
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_TRUE(dio[n].endsWith(labels[n])) << dio[n].toStdString();
+        EXPECT_EQ(dio[n].size(), 4 * 3 + 6) << "four bytes on every line";
+    }
+    const QStringList table = lines(monitor.ctrLabel);
+    ASSERT_EQ(table.size(), 3);
+    EXPECT_EQ(table[0], "        ctr0 ctr1 ctr2");
+    EXPECT_TRUE(table[1].startsWith("block 0: "));
+    EXPECT_EQ(form.pnpTimer->Tag, 0u) << "the counter reads succeed";
+
+    // The walking input moves on every quarter of a second; the counters never rest.
+    QSet<QString> rawLines{dio[0]};
+    for (int sample = 0; sample < 8; ++sample) {
+        runFor(device::sim::SimulatedDio::StepTime / 4);
+        rawLines.insert(lines(monitor.dioLabel)[0]);
+    }
+    EXPECT_GE(rawLines.size(), 2);
+    EXPECT_NE(lines(monitor.ctrLabel)[1], table[1]);
+}
+
+TEST_F(MonitorWindowTest, ProgrammingACounterChangesWhatTheMonitorShows) {
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    tools::CounterPanel& tools = *form.counterPanel;
+    ASSERT_TRUE(tools.ctrPanel->isEnabled()) << "a compatible board enables the counter tools";
+    monitor.ctrCB->click();
+
+    // Mode 1 waits for a gate trigger that never comes: the counter holds its load.
+    tools.ctrEdit->setText("0");
+    tools.ctrModeEdit->setText("1");
+    tools.ctrLoadEdit->setText("1234");
+    tools.ctrModeLost->click();
+    tools.ctrEdit->setText("2");
+    tools.ctrModeEdit->setText("5");
+    tools.ctrLoadEdit->setText("beef");
+    tools.ctrModeLost->click();
+    runFor(std::chrono::milliseconds(10));
+    const QString line = lines(monitor.ctrLabel)[1];
+    EXPECT_TRUE(line.startsWith("block 0: 1234 ")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(" BEEF ")) << line.toStdString();
+
+    // A mode alone stops counter 1 where it is.
+    tools.ctrEdit->setText("1");
+    tools.ctrModeEdit->setText("2");
+    tools.ctrModeOnly->click();
+    runFor(std::chrono::milliseconds(5));
+    const QString stopped = lines(monitor.ctrLabel)[1];
+    runFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(lines(monitor.ctrLabel)[1], stopped);
+    EXPECT_TRUE(boxes.errors.isEmpty());
+}
+
+TEST_F(MonitorWindowTest, StartingAnOutputFrequencyShowsTheFrequencyTheBoardCanMake) {
+    tools::CounterPanel& tools = *form.counterPanel;
+    tools.StartOutputFrequency->click();
+    EXPECT_EQ(tools.freqEdit->text(), "100000.0");
+    EXPECT_EQ(tools.actualFreqEdit->text(), "99632.432");
+    EXPECT_EQ(form.pnpTimer->Tag, 0u);
+
+    // A block the board does not have: the library refuses it and the field empties.
+    tools.ctrBlockEdit->setText("1");
+    tools.StartOutputFrequency->click();
+    EXPECT_EQ(tools.actualFreqEdit->text(), "");
+    EXPECT_NE(form.pnpTimer->Tag, 0u) << "a failure makes the next tick detect again";
+}
+
+TEST_F(MonitorWindowTest, TheMonitorTimerRunsOnlyWhileAMonitorIsOn) {
+    runFor(std::chrono::milliseconds(10));
+    EXPECT_FALSE(form.daqTimer->isActive()) << "nothing to watch";
+
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.ctrCB->click();
+    EXPECT_TRUE(form.daqTimer->isActive());
+    monitor.dioCB->click();
+    monitor.ctrCB->click();
+    runFor(std::chrono::milliseconds(10));
+    EXPECT_TRUE(form.daqTimer->isActive()) << "the DIO monitor is still on";
+    const QString shown = monitor.dioLabel->text();
+    EXPECT_FALSE(shown.isEmpty());
+
+    monitor.dioCB->click();
+    runFor(std::chrono::milliseconds(10));
+    EXPECT_FALSE(form.daqTimer->isActive());
+    EXPECT_EQ(monitor.dioLabel->text(), shown) << "the label keeps its last text";
+}
