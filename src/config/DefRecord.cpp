@@ -96,10 +96,13 @@ std::string DecimalText(long double value, char decimalSeparator) {
         --exponent;
     const int decimals = std::max(0, significantDigits - 1 - exponent);
 
-    char buffer[64];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, written.ptr);
+    // Room for every integer digit, the point, the decimals and the sign: fixed notation of a
+    // very large or very small value is long.
+    std::string text(static_cast<std::size_t>(std::max(exponent, 0) + decimals + 3), '\0');
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), value,
+                                       std::chars_format::fixed, decimals);
+    text.resize(written.ec == std::errc{} ? static_cast<std::size_t>(written.ptr - text.data())
+                                          : 0);
     if (text.find('.') != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);
         if (text.back() == '.')

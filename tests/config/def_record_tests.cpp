@@ -255,4 +255,10 @@ TEST(DefRecordRead, NumbersInTheUsersDecimalForm) {
     }
     EXPECT_FALSE(config::HasGlobalTickFrequency(0xFFFF));
     EXPECT_TRUE(config::HasGlobalTickFrequency(0xFFFE));
+
+    // Values far outside what a board gives still come out whole, never as a cut-off buffer.
+    const std::string large = config::DecimalText(1e70L, '.');
+    EXPECT_EQ(large.size(), 71u);
+    EXPECT_EQ(large.substr(0, 15), "100000000000000");
+    EXPECT_EQ(config::DecimalText(-1e-60L, '.'), "-0." + std::string(59, '0') + "1");
 }
