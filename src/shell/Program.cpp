@@ -42,7 +42,7 @@ SettingsLocation MachineSettingsLocation() {
 #ifdef _WIN32
     return {QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\MIRVAK\\USBTrevalon_ETest\\1.0\\")};
 #else
-    return {QStringLiteral("/var/lib/trevalon-etest/settings.json")};
+    return {QStringLiteral(TREVALON_SETTINGS_DIR "/settings.json")};
 #endif
 }
 
