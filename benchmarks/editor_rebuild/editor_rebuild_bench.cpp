@@ -14,6 +14,8 @@
 #include "tools/RuntimeFields.h"
 #include "tools/ToolContext.h"
 
+#include "common/PaintCounter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,22 +61,6 @@ private:
     QPlainTextEdit memo_;
     tools::DebugLog log_;
     QObject keyHook_;
-};
-
-// Counts the paint events of every widget, so that a measurement can wait for the paint that
-// follows a rebuild.
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    long paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
 };
 
 // The part of the main window that holds the editors: the DEF and WDG pages, the PWM and

@@ -16,6 +16,8 @@
 #include "tools/MonitorPanel.h"
 #include "tools/ProgramStyle.h"
 
+#include "common/PaintCounter.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -50,21 +52,6 @@ void runEventLoopFor(std::chrono::milliseconds time) {
     QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-// Counts the widgets painted, all over the application.
-class PaintCounter : public QObject {
-public:
-    PaintCounter() { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    long paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // Ticks of a timer, wall time, process CPU and widgets painted over one stretch of the
 // event loop.
