@@ -4,6 +4,7 @@
 #include "device/VendorRequests.h"
 #include "tools/Memo.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -204,4 +205,30 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
         EXPECT_EQ(memoLines(form.pnpMemo), c.memo);
         EXPECT_EQ(form.pnpTimer->Tag, 1);
     }
+}
+
+// The detection timer rests while there is nothing to detect, and a request wakes it: the
+// detection then runs within one tick, however often the request is repeated meanwhile.
+TEST_F(WindowTest, TheDetectionTimerRestsWhileIdleAndARequestWakesIt) {
+    auto model = bus.plug(board(1, 3));
+    TMainForm& form = createdWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(memoLines(form.pnpMemo).value(1), QString("Trevalon detected"),
+                              1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.pnpTimer->isActive(), 1500);
+    form.ShowResult(0);
+    EXPECT_FALSE(form.pnpTimer->isActive()) << "a success requests nothing";
+
+    bus.unplug(model);
+    const QStringList noBoard{"Error: 1167 on trying to use diOnly",
+                              "GetDevices returned 00000000"};
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    while (memoLines(form.pnpMemo) != noBoard && sinceRequest.elapsed() < 2000) {
+        form.ShowResult(1167); // as a monitor failing at every tick
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(memoLines(form.pnpMemo), noBoard);
+    EXPECT_LT(sinceRequest.elapsed(), 700) << "the first request is served within a tick";
+    EXPECT_TRUE(form.pnpTimer->isActive()) << "the detection goes on while it fails";
+    EXPECT_EQ(form.pnpTimer->interval(), 500);
 }

@@ -4,9 +4,10 @@
 // ticks per second of a trivial 1 ms timer measured just before in the same run, and the
 // process CPU per tick. Goals: at least 97 % of the trivial timer's rate; at most 60 us CPU
 // per tick while the values do not change (steady).
-// IdleWindow: the program's CPU over 20 s with every monitor box unchecked, against a bare
-// window of the same controls with no timer running, and against one with only the card
-// detection's 500 ms timer. Goal: at most twice the bare window's.
+// IdleWindow: the program's CPU over 20 s with every monitor box unchecked, after the card
+// detection found the board, against a bare window of the same controls with no timer
+// running. Goal: at most twice the bare window's. For scale, it also reports the bare window
+// with one 500 ms timer that does nothing: a wake-up alone costs this much.
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/FirmwareModel.h"
@@ -146,16 +147,19 @@ void MonitorTick(benchmark::State& state, bool steady) {
     }
 }
 
-// A window of the same controls without its create event, with only these timers running.
-Stretch bareWindow(bool detectionTimer) {
+// A window of the same controls without its create event and with none of its timers
+// running; optionally with one idle timer of the given interval.
+Stretch bareWindow(std::chrono::milliseconds idleTimerInterval = 0ms) {
     SimulatedWindow window(false);
     for (QTimer* timer : {static_cast<QTimer*>(window.form->pnpTimer),
                           static_cast<QTimer*>(window.form->RestoreTime),
                           static_cast<QTimer*>(window.form->daqTimer)})
         timer->stop();
-    if (detectionTimer) {
-        window.form->pnpTimer->Tag = 0; // nothing to detect, as after a detection
-        window.form->pnpTimer->start();
+    QTimer idle;
+    idle.setInterval(idleTimerInterval);
+    if (idleTimerInterval > 0ms) {
+        idle.start();
+        return measure(&idle, kIdleStretch);
     }
     return measure(window.form->daqTimer, kIdleStretch);
 }
@@ -167,19 +171,18 @@ void IdleWindow(benchmark::State& state) {
             SimulatedWindow window;
             runEventLoopFor(1s); // the card detection done, the counter tools enabled
             program = measure(window.form->daqTimer, kIdleStretch);
+            state.counters["idle_detection_timer_running"] = window.form->pnpTimer->isActive();
         }
-        const Stretch bare = bareWindow(false);
-        const Stretch bareWithDetection = bareWindow(true);
-        state.SetIterationTime(program.wall + bare.wall + bareWithDetection.wall);
+        const Stretch bare = bareWindow();
+        const Stretch bareWithTimer = bareWindow(500ms);
+        state.SetIterationTime(program.wall + bare.wall + bareWithTimer.wall);
         state.counters["idle_cpu_ms"] = program.cpu * 1e3;
         state.counters["idle_monitor_ticks"] = double(program.ticks);
         state.counters["idle_paints"] = double(program.paints);
         state.counters["bare_cpu_ms"] = bare.cpu * 1e3;
         state.counters["idle_vs_bare"] = bare.cpu > 0 ? program.cpu / bare.cpu : 0;
-        // The card detection's 500 ms timer runs in the program whatever the monitor does.
-        state.counters["bare_with_detection_timer_cpu_ms"] = bareWithDetection.cpu * 1e3;
-        state.counters["idle_vs_bare_with_detection_timer"] =
-            bareWithDetection.cpu > 0 ? program.cpu / bareWithDetection.cpu : 0;
+        state.counters["bare_with_500ms_timer_cpu_ms"] = bareWithTimer.cpu * 1e3;
+        state.counters["bare_with_500ms_timer_ticks"] = double(bareWithTimer.ticks);
     }
 }
 

@@ -131,10 +131,10 @@ void TMainForm::createControls() {
 }
 
 void TMainForm::createTimers() {
-    pnpTimer = new TaggedTimer(this);
+    pnpTimer = new DetectionTimer(this);
     pnpTimer->setObjectName("pnpTimer");
     pnpTimer->setInterval(500);
-    pnpTimer->Tag = 1;
+    pnpTimer->Tag = 1; // starts it: the first tick detects
     RestoreTime = new TaggedTimer(this);
     RestoreTime->setObjectName("RestoreTime");
     RestoreTime->setInterval(500);
@@ -151,7 +151,6 @@ void TMainForm::createTimers() {
     onTimer(RestoreTime, &TMainForm::RestoreTimeTimer);
     connect(daqTimer, &QTimer::timeout, monitorPanel,
             [this] { runHandler([&] { monitorPanel->daqTimerTimer(daqTimer); }); });
-    pnpTimer->start();
     daqTimer->start();
 }
 

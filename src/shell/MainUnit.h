@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetectionTimer.h"
 #include "TaggedTimer.h"
 
 #include "tools/RuntimeFields.h"
@@ -94,7 +95,7 @@ public:
     QLabel* SuccLabel;
     QStatusBar* StatusBar1;
 
-    TaggedTimer* pnpTimer;
+    DetectionTimer* pnpTimer;
     TaggedTimer* RestoreTime;
     TaggedTimer* daqTimer;
 
