@@ -4,6 +4,8 @@
 // same containers.
 //
 // Goals: the typical board within 15 ms; every count at 255 within 1.2 times the bare widgets.
+// The goal's comparison comes from BM_RebuildAgainstBare, which takes the two in turns in one
+// window so that both see the machine alike; the separate runs show where the time goes.
 // Run with the offscreen platform (scripts/bench sets it).
 
 #include "device/TransportDeviceLibrary.h"
@@ -26,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -308,6 +312,60 @@ void BM_BareWidgets(benchmark::State& state) {
     state.SetLabel(BoardName(state.range(0)));
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Every count at 255: the rebuild from no editors and the bare widgets, each to the next
+// paint, in turns (which one goes first alternates); medians of each, and their ratio.
+void BM_RebuildAgainstBare(benchmark::State& state) {
+    EditorWindow w;
+    tools::RuntimeFields& f = w.context.runtime;
+    const config::PnpDescriptor board = EveryCountAt255();
+    const auto rebuild = [&] {
+        f.PNPStruct = board;
+        const auto start = Clock::now();
+        w.panel->BuildConfigEditors();
+        const bool painted = w.settle();
+        const double ms = Milliseconds(start, Clock::now());
+        f.PNPStruct = {};
+        w.panel->BuildConfigEditors();
+        w.settle();
+        return painted ? ms : -1.0;
+    };
+    const auto bare = [&] {
+        const auto start = Clock::now();
+        auto widgets = std::make_unique<BareWidgets>(*w.panel, board, w.pwmSB, w.mapSB);
+        const bool painted = w.settle();
+        const double ms = Milliseconds(start, Clock::now());
+        widgets.reset();
+        w.settle();
+        return painted ? ms : -1.0;
+    };
+    std::vector<double> rebuilds, bares;
+    bool rebuildFirst = true;
+    for (auto _ : state) {
+        const double first = rebuildFirst ? rebuild() : bare();
+        const double second = rebuildFirst ? bare() : rebuild();
+        if (first < 0 || second < 0) {
+            state.SkipWithError("the widgets were not painted");
+            break;
+        }
+        rebuilds.push_back(rebuildFirst ? first : second);
+        bares.push_back(rebuildFirst ? second : first);
+        state.SetIterationTime((first + second) / 1e3);
+        rebuildFirst = !rebuildFirst;
+    }
+    const double rebuildMs = Median(rebuilds), bareMs = Median(bares);
+    state.counters["rebuild_median_ms"] = rebuildMs;
+    state.counters["bare_median_ms"] = bareMs;
+    state.counters["rebuild_vs_bare"] = bareMs > 0 ? rebuildMs / bareMs : 0;
+}
+
 BENCHMARK(BM_RebuildFromEmpty)
     ->Arg(0)
     ->Arg(1)
@@ -321,6 +379,7 @@ BENCHMARK(BM_BareWidgets)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_RebuildAgainstBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // Prints the runs as usual, then each board's rebuild against the goals.
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -328,8 +387,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                for (const auto& [name, counter] : run.counters)
+                    counters_[name] = counter.value;
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -341,21 +403,22 @@ public:
             return -1.0;
         };
         const double typical = time("BM_RebuildFromEmpty/0");
-        const double all255 = time("BM_RebuildFromEmpty/1");
-        const double bare255 = time("BM_BareWidgets/1");
         std::cout << "\nTypical board, rebuild to the next paint: " << typical
                   << " ms (goal: at most 15 ms)"
                   << (typical >= 0 && typical <= 15 ? "  met" : "  NOT met") << "\n";
-        if (all255 > 0 && bare255 > 0) {
-            const double ratio = all255 / bare255;
-            std::cout << "Every count at 255: " << all255 << " ms against " << bare255
-                      << " ms for the bare widgets, " << ratio << " times (goal: at most 1.2)"
-                      << (ratio <= 1.2 ? "  met" : "  NOT met") << "\n";
+        if (counters_.count("rebuild_vs_bare")) {
+            const double ratio = counters_["rebuild_vs_bare"];
+            std::cout << "Every count at 255, medians taken in turns: "
+                      << counters_["rebuild_median_ms"] << " ms against "
+                      << counters_["bare_median_ms"] << " ms for the bare widgets, " << ratio
+                      << " times (goal: at most 1.2)" << (ratio > 0 && ratio <= 1.2 ? "  met" : "  NOT met")
+                      << "\n";
         }
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> counters_;
 };
 
 } // namespace
