@@ -6,8 +6,9 @@
 // per tick while the values do not change (steady).
 // IdleWindow: the program's CPU over 20 s with every monitor box unchecked, after the card
 // detection found the board, against a bare window of the same controls with no timer
-// running. Goal: at most twice the bare window's. For scale, it also reports the bare window
-// with one 500 ms timer that does nothing: a wake-up alone costs this much.
+// running; medians of three rounds taken in turns, and the event loop's wake-ups. Goal: at
+// most twice the bare window's. For scale, it also reports the bare window with one 500 ms
+// timer that does nothing: the wake-ups alone cost this much.
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/FirmwareModel.h"
@@ -19,6 +20,7 @@
 
 #include "common/PaintCounter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -27,6 +29,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <ctime>
@@ -54,10 +58,10 @@ void runEventLoopFor(std::chrono::milliseconds time) {
     loop.exec();
 }
 
-// Ticks of a timer, wall time, process CPU and widgets painted over one stretch of the
-// event loop.
+// Ticks of a timer, wake-ups of the event loop, wall time, process CPU and widgets painted
+// over one stretch of the event loop.
 struct Stretch {
-    long ticks = 0, paints = 0;
+    long ticks = 0, wakeups = 0, paints = 0;
     double wall = 0, cpu = 0;
     double ticksPerSecond() const { return double(ticks) / wall; }
     double cpuMicrosPerTick() const { return ticks ? cpu * 1e6 / double(ticks) : 0; }
@@ -67,6 +71,9 @@ Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
     Stretch stretch;
     const QMetaObject::Connection counting =
         QObject::connect(timer, &QTimer::timeout, [&] { ++stretch.ticks; });
+    const QMetaObject::Connection waking = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+        [&] { ++stretch.wakeups; });
     PaintCounter painted;
     const double wall0 = wallSeconds(), cpu0 = processCpuSeconds();
     runEventLoopFor(time);
@@ -74,6 +81,7 @@ Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
     stretch.cpu = processCpuSeconds() - cpu0;
     stretch.paints = painted.paints;
     QObject::disconnect(counting);
+    QObject::disconnect(waking);
     return stretch;
 }
 
@@ -115,6 +123,7 @@ struct SimulatedWindow {
 
 constexpr auto kTickStretch = 3s;
 constexpr auto kIdleStretch = 20s;
+constexpr int kIdleRounds = 3;
 
 void reportTicks(benchmark::State& state, const Stretch& trivial, const Stretch& monitor) {
     state.SetIterationTime(monitor.wall);
@@ -164,25 +173,41 @@ Stretch bareWindow(std::chrono::milliseconds idleTimerInterval = 0ms) {
     return measure(window.form->daqTimer, kIdleStretch);
 }
 
+Stretch medianByCpu(std::vector<Stretch> stretches) {
+    const auto middle = stretches.begin() + static_cast<std::ptrdiff_t>(stretches.size() / 2);
+    std::nth_element(stretches.begin(), middle, stretches.end(),
+                     [](const Stretch& a, const Stretch& b) { return a.cpu < b.cpu; });
+    return *middle;
+}
+
 void IdleWindow(benchmark::State& state) {
     for (auto _ : state) {
-        Stretch program;
-        {
-            SimulatedWindow window;
-            runEventLoopFor(1s); // the card detection done, the counter tools enabled
-            program = measure(window.form->daqTimer, kIdleStretch);
-            state.counters["idle_detection_timer_running"] = window.form->pnpTimer->isActive();
+        std::vector<Stretch> programs, bares;
+        double wall = 0;
+        bool detectionTimerRunning = false;
+        for (int round = 0; round < kIdleRounds; ++round) {
+            {
+                SimulatedWindow window;
+                runEventLoopFor(1s); // the card detection done, the counter tools enabled
+                programs.push_back(measure(window.form->daqTimer, kIdleStretch));
+                detectionTimerRunning |= window.form->pnpTimer->isActive();
+            }
+            bares.push_back(bareWindow());
+            wall += programs.back().wall + bares.back().wall;
         }
-        const Stretch bare = bareWindow();
+        const Stretch program = medianByCpu(programs), bare = medianByCpu(bares);
         const Stretch bareWithTimer = bareWindow(500ms);
-        state.SetIterationTime(program.wall + bare.wall + bareWithTimer.wall);
+        state.SetIterationTime(wall + bareWithTimer.wall);
         state.counters["idle_cpu_ms"] = program.cpu * 1e3;
+        state.counters["idle_wakeups"] = double(program.wakeups);
         state.counters["idle_monitor_ticks"] = double(program.ticks);
         state.counters["idle_paints"] = double(program.paints);
+        state.counters["idle_detection_timer_running"] = detectionTimerRunning;
         state.counters["bare_cpu_ms"] = bare.cpu * 1e3;
+        state.counters["bare_wakeups"] = double(bare.wakeups);
         state.counters["idle_vs_bare"] = bare.cpu > 0 ? program.cpu / bare.cpu : 0;
         state.counters["bare_with_500ms_timer_cpu_ms"] = bareWithTimer.cpu * 1e3;
-        state.counters["bare_with_500ms_timer_ticks"] = double(bareWithTimer.ticks);
+        state.counters["bare_with_500ms_timer_wakeups"] = double(bareWithTimer.wakeups);
     }
 }
 
