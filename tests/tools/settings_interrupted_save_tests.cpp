@@ -54,9 +54,11 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeSetOfSettings) {
 
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
-    constexpr int kills = 60;
-    int interrupted = 0;
-    for (int kill = 0; kill < kills; ++kill) {
+    // Kills go on until enough of them cut a save short: how many land inside a save depends
+    // on how busy the machine is.
+    constexpr int wantedInterruptions = 15, mostKills = 400;
+    int interrupted = 0, kill = 0;
+    for (; kill < mostKills && interrupted < wantedInterruptions; ++kill) {
         QProcess writer;
         writer.start(SETTINGS_WRITER, {path});
         ASSERT_TRUE(writer.waitForStarted(10000));
@@ -80,5 +82,6 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeSetOfSettings) {
                 QFile::remove(dir.filePath(name));
     }
     // Otherwise the kills missed the saves and proved nothing.
-    EXPECT_GE(interrupted, kills / 4) << "only " << interrupted << " kills cut a save short";
+    EXPECT_GE(interrupted, wantedInterruptions)
+        << "only " << interrupted << " of " << kill << " kills cut a save short";
 }
