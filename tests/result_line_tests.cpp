@@ -68,12 +68,15 @@ TEST_F(WindowTest, FailureShowsCodeAndTrimmedTextOnRedAndTheTextStays) {
 TEST_F(WindowTest, ASecondResultDoesNotRestartTheColourReset) {
     TMainForm& form = createdWindow();
     form.ShowResult(0);
-    QTest::qWait(300);
+    QTest::qWait(100);
+    ASSERT_TRUE(form.RestoreTime->isActive());
+    const int left = form.RestoreTime->remainingTime();
+    ASSERT_LT(left, 450);
     form.ShowResult(31);
     EXPECT_EQ(background(form.SuccLabel), red);
     EXPECT_TRUE(form.SuccLabel->text().startsWith("31: "));
-    // Only what is left of the first arming remains, well short of a fresh 500 ms.
-    EXPECT_LE(form.RestoreTime->remainingTime(), 300);
+    // Only what is left of the first arming remains, short of a fresh 500 ms.
+    EXPECT_LE(form.RestoreTime->remainingTime(), left);
 }
 
 // A real handler, clicked: "Write" converts the request, value and index fields, then sends
