@@ -12,7 +12,7 @@ namespace config {
 // it. Each text is in the number form of its field (hex or decimal).
 
 // A PWM channel (bit index, invert, duty cycle) or a MAP operation (source bit, invert,
-// destination bit).
+// destination bit), as its row of editors holds it; decimal. A new row shows these texts.
 struct BitRowTexts {
     std::string left = "0";
     bool invert = false;

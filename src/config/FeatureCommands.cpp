@@ -22,7 +22,7 @@ enum class InvertIn { first, second };
 // Both tables: the tick at byte 0, entry k at 1 + 2k and 2 + 2k, the count in the last byte.
 template <std::size_t Size>
 std::array<std::uint8_t, Size> TableFrom(std::string_view tickDivisor,
-                                         std::span<const BitRowText> rows, std::string_view count,
+                                         std::span<const BitRowTexts> rows, std::string_view count,
                                          InvertIn invertIn) {
     std::array<std::uint8_t, Size> table{};
     constexpr std::size_t entries = (Size - 2) / 2;
@@ -77,12 +77,12 @@ std::array<std::uint8_t, 1> TickBlock(std::string_view tickDivisor) {
     return {DecimalByte(tickDivisor)};
 }
 
-PwmTable PwmTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,
+PwmTable PwmTableFrom(std::string_view tickDivisor, std::span<const BitRowTexts> rows,
                       std::string_view count) {
     return TableFrom<std::tuple_size_v<PwmTable>>(tickDivisor, rows, count, InvertIn::first);
 }
 
-MapTable MapTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,
+MapTable MapTableFrom(std::string_view tickDivisor, std::span<const BitRowTexts> rows,
                       std::string_view count) {
     return TableFrom<std::tuple_size_v<MapTable>>(tickDivisor, rows, count, InvertIn::second);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DefEditorTexts.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +26,6 @@ inline constexpr std::uint8_t InvertFlag = 0x80;
 using PwmTable = std::array<std::uint8_t, 2 + 2 * PwmTableChannels>;
 using MapTable = std::array<std::uint8_t, 2 + 2 * MapTableOperations>;
 
-// One PWM channel or MAP operation as its row of editors holds it.
-struct BitRowText {
-    std::string left; // bit index (PWM), source bit (MAP); decimal
-    bool invert = false;
-    std::string right; // duty cycle (PWM), destination bit (MAP); decimal
-};
-
 // The LATCH tick divisor, hex.
 std::array<std::uint8_t, 1> LatchBlock(std::string_view tickDivisor);
 // The DEB tick divisor, then the DEB time constant; both hex.
@@ -43,9 +38,9 @@ std::array<std::uint8_t, 1> TickBlock(std::string_view tickDivisor);
 // Fields are read in this order: the tick, then per row its left edit, its right edit and
 // the count. Only the rows that fit the table are read; entries without a row are 0. With no
 // rows the count is still read and sent.
-PwmTable PwmTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,
+PwmTable PwmTableFrom(std::string_view tickDivisor, std::span<const BitRowTexts> rows,
                       std::string_view count);
-MapTable MapTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,
+MapTable MapTableFrom(std::string_view tickDivisor, std::span<const BitRowTexts> rows,
                       std::string_view count);
 
 // The tick in decimal; per entry its first byte as two hex digits, " @ " (PWM) or " -> "

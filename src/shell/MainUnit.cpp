@@ -1,10 +1,12 @@
 #include "MainUnit.h"
 
+#include "EnterKeyFilter.h"
 #include "HintRouter.h"
 #include "MessageBoxes.h"
 
 #include "tools/Anchors.h"
 #include "tools/ControlFactory.h"
+#include "tools/Controls.h"
 #include "tools/CounterPanel.h"
 #include "tools/DebugLog.h"
 #include "tools/DeviceConfigPanel.h"
@@ -66,11 +68,22 @@ const QStringList welcomeText = {
 TMainForm::TMainForm(device::DeviceLibrary& library, SettingsLocation settings, MessageBoxes& boxes,
                      QWidget* parent)
     : QMainWindow(parent), library_(library), settings_(std::move(settings)), boxes_(boxes),
-      hintRouter_(new HintRouter(this)) {
-    setObjectName("MainForm");
-    setWindowTitle(windowCaption);
-    setFont(tools::windowFont());
-    createControls();
+      hintRouter_(new HintRouter(this)),
+      keyHook_(new tools::KeyPressHook(
+          [this](QObject* sender, QChar& key) { runHandler([&] { EditKeyPress(sender, key); }); },
+          this)),
+      enterKey_(new EnterKeyFilter(this)), controlsMade_(createControls()),
+      MapRows(featurePanel->mapTable->rows), PwmRows(featurePanel->pwmTable->rows),
+      DefCtrRows(deviceConfigPanel->defEditors->ctrRows),
+      DefAdcEdits(deviceConfigPanel->defEditors->adcEdits),
+      DefDioConEdits(deviceConfigPanel->defEditors->dioConEdits),
+      DefDioEdits(deviceConfigPanel->defEditors->dioEdits),
+      DefDacEdits(deviceConfigPanel->defEditors->dacEdits),
+      WdgCtrRows(deviceConfigPanel->wdgEditors->ctrRows),
+      WdgAdcEdits(deviceConfigPanel->wdgEditors->adcEdits),
+      WdgDioConEdits(deviceConfigPanel->wdgEditors->dioConEdits),
+      WdgDioEdits(deviceConfigPanel->wdgEditors->dioEdits),
+      WdgDacEdits(deviceConfigPanel->wdgEditors->dacEdits) {
     resize(clientSize);
     setMinimumSize(clientSize);
     createTimers();
@@ -80,7 +93,10 @@ TMainForm::~TMainForm() {
     FormDestroy(this);
 }
 
-void TMainForm::createControls() {
+TMainForm::ControlsMade TMainForm::createControls() {
+    setObjectName("MainForm");
+    setWindowTitle(windowCaption);
+    setFont(tools::windowFont());
     auto* client = new QWidget(this);
     client->setObjectName("client");
     client->resize(1476, 796);
@@ -106,15 +122,10 @@ void TMainForm::createControls() {
     docMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     docMemo->setPlainText(welcomeText.join('\n'));
 
-    // The generic tool comes first: the other panels' edits use its key handler.
     genericRequestPanel = new tools::GenericRequestPanel(*this, client, settings_, this);
     featurePanel = new tools::FeaturePanel(*this, client, this);
-    deviceConfigPanel = new tools::DeviceConfigPanel(
-        *this, client, DEFtabsheet, wdgtabsheet, featurePanel->pwmSB, featurePanel->mapSB,
-        {featurePanel->globalTickEdit, featurePanel->debTickEdit, featurePanel->debTimeEdit,
-         featurePanel->latchEdit, featurePanel->pwmTickEdit, featurePanel->pwmCountEdit,
-         featurePanel->mapTickEdit, featurePanel->mapCountEdit},
-        this);
+    deviceConfigPanel =
+        new tools::DeviceConfigPanel(*this, client, DEFtabsheet, wdgtabsheet, *featurePanel, this);
     eepromPanel = new tools::EepromPanel(*this, client, TabSheet1, this);
     monitorPanel = new tools::MonitorPanel(*this, client, this);
     counterPanel = new tools::CounterPanel(*this, client, this);
@@ -128,6 +139,7 @@ void TMainForm::createControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
+    return {};
 }
 
 void TMainForm::createTimers() {
@@ -159,7 +171,12 @@ void TMainForm::showError(const QString& text) {
 }
 
 void TMainForm::useEditKeyPress(QLineEdit* edit) {
-    genericRequestPanel->useEditKeyPress(edit);
+    edit->installEventFilter(keyHook_);
+}
+
+void TMainForm::EditKeyPress(QObject*, QChar& Key) {
+    if (Key >= u'a' && Key <= u'z')
+        Key = Key.toUpper();
 }
 
 void TMainForm::runHandler(const std::function<void()>& body) {

@@ -3,6 +3,8 @@
 #include "DetectionTimer.h"
 #include "TaggedTimer.h"
 
+#include "tools/BitRowTable.h"
+#include "tools/IoStructEditors.h"
 #include "tools/RuntimeFields.h"
 #include "tools/SettingsLocation.h"
 #include "tools/ToolContext.h"
@@ -13,9 +15,11 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
@@ -27,6 +31,7 @@ class DeviceLibrary;
 
 namespace tools {
 class CounterPanel;
+class KeyPressHook;
 class DebugLog;
 class DeviceConfigPanel;
 class EepromPanel;
@@ -37,6 +42,7 @@ class MonitorPanel;
 
 namespace shell {
 
+class EnterKeyFilter;
 class HintRouter;
 class MessageBoxes;
 
@@ -46,7 +52,8 @@ using tools::SettingsLocation;
 enum class CloseAction { caNone, caHide, caFree, caMinimize };
 
 // The program's one window. It composes the tool panels and keeps the window events, the
-// timers, the card detection, the hints and the result line. The device library and the
+// timers, the card detection, the hints, the result line and its own key handling (the
+// upper-casing key handler, Enter for the default button). The device library and the
 // place of the saved settings come from whoever creates it.
 class TMainForm : public QMainWindow, public tools::RuntimeFields, private tools::ToolContext {
     Q_OBJECT
@@ -64,12 +71,24 @@ public:
 
     void runHandler(const std::function<void()>& body) override;
 
+private:
+    // Declared first: the controls are made with them.
+    device::DeviceLibrary& library_;
+    SettingsLocation settings_;
+    MessageBoxes& boxes_;
+    HintRouter* hintRouter_;
+    tools::KeyPressHook* keyHook_;
+    EnterKeyFilter* enterKey_;
+    std::unique_ptr<tools::DebugLog> debugLog_;
+
 public slots:
     // Window events.
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, CloseAction& Action);
     void FormDestroy(QObject* Sender);
     void AppHint(QObject* Sender);
+    // The upper-casing key handler of the hex fields of the whole window.
+    void EditKeyPress(QObject* Sender, QChar& Key);
 
     // Timers.
     void pnpTimerTimer(QObject* Sender);
@@ -99,13 +118,34 @@ public:
     TaggedTimer* RestoreTime;
     TaggedTimer* daqTimer;
 
+private:
+    // The controls, the panels and their editors are made at this point of the members'
+    // order, before the names below refer into the panels.
+    struct ControlsMade {};
+    ControlsMade createControls();
+    ControlsMade controlsMade_;
+
+public:
+    // The run-time editors, held by the panels that build them.
+    std::vector<tools::BitRow>& MapRows;
+    std::vector<tools::BitRow>& PwmRows;
+    std::vector<tools::CtrBlockRow>& DefCtrRows;
+    std::vector<QLineEdit*>& DefAdcEdits;
+    std::vector<QLineEdit*>& DefDioConEdits;
+    std::vector<QLineEdit*>& DefDioEdits;
+    std::vector<QLineEdit*>& DefDacEdits;
+    std::vector<tools::CtrBlockRow>& WdgCtrRows;
+    std::vector<QLineEdit*>& WdgAdcEdits;
+    std::vector<QLineEdit*>& WdgDioConEdits;
+    std::vector<QLineEdit*>& WdgDioEdits;
+    std::vector<QLineEdit*>& WdgDacEdits;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void createControls();
     void createTimers();
 
     // What the tool panels reach of the window.
@@ -115,11 +155,6 @@ private:
     void showError(const QString& text) override;
     void useEditKeyPress(QLineEdit* edit) override;
 
-    device::DeviceLibrary& library_;
-    SettingsLocation settings_;
-    MessageBoxes& boxes_;
-    HintRouter* hintRouter_;
-    std::unique_ptr<tools::DebugLog> debugLog_;
     bool centred_ = false;
 };
 

@@ -1,19 +1,16 @@
 #pragma once
 
-#include "ControlFactory.h"
-#include "RuntimeFields.h"
+#include "IoStructEditors.h"
 
-#include "config/DefEditorTexts.h"
 #include "device/VendorRequests.h"
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <vector>
 
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,31 +20,19 @@ class QWidget;
 
 namespace tools {
 
+class DefFeatureEditors;
 class ToolContext;
-
-// The DEF settings' edits that the feature panel shows next to its commands; the DEF record
-// is read into them and the DEF image built from them.
-struct DefSettingEdits {
-    QLineEdit* globalTickEdit = nullptr;
-    QLineEdit* debTickEdit = nullptr;
-    QLineEdit* debTimeEdit = nullptr;
-    QLineEdit* latchEdit = nullptr;
-    QLineEdit* pwmTickEdit = nullptr;
-    QLineEdit* pwmCountEdit = nullptr;
-    QLineEdit* mapTickEdit = nullptr;
-    QLineEdit* mapCountEdit = nullptr;
-};
 
 // The board's layout and defaults: "Read PNP+DEF" reads the PNP descriptor and the DEF
 // record, the editors are built to match, and the DEF and WDG images are written back.
 class DeviceConfigPanel : public QObject {
     Q_OBJECT
 public:
-    // The PWM and MAP rows go into scroll boxes of the feature panel, which also shows the
-    // DEF settings' edits.
+    // features: the feature panel's share of the DEF record, its settings and its PWM and
+    // MAP rows.
     DeviceConfigPanel(ToolContext& context, QWidget* client, QWidget* defPage, QWidget* wdgPage,
-                      QScrollArea* pwmRowsBox, QScrollArea* mapRowsBox, DefSettingEdits settings,
-                      QObject* parent);
+                      DefFeatureEditors& features, QObject* parent);
+    ~DeviceConfigPanel() override;
 
     // Makes the run-time editors match the counts of the PNP descriptor.
     void BuildConfigEditors();
@@ -63,6 +48,7 @@ public:
     QPushButton* ReadPNP;
 
     QGroupBox* iostructGB;
+    QScrollArea* dioSB;
     QLabel* iostructDIOConLabel;
     QLabel* iostructDIOBytesLabel;
     QLabel* Label28;
@@ -75,6 +61,7 @@ public:
     QLineEdit* def_DACSetEdit;
 
     QGroupBox* WDG_GB;
+    QScrollArea* WDGdioSB;
     QLabel* WDGiostructdioconLabel;
     QLabel* WDGiostructdiobytesLabel;
     QLabel* Label31;
@@ -88,40 +75,19 @@ public:
     QScrollArea* WDG_8254SB;
     QScrollArea* WDGdacSB;
 
-private:
-    // The editors of one I/O record: the DEF page's or the WDG page's.
-    struct IoPage {
-        std::vector<QLineEdit*>& adc;
-        std::vector<QLineEdit*>& dioCon;
-        std::vector<QLineEdit*>& dio;
-        std::vector<CtrBlockRow>& ctr;
-        std::vector<QLineEdit*>& dac;
-        QLineEdit* dacRange;
-    };
-    IoPage defIo();
-    IoPage wdgIo();
+    // The run-time editors of the DEF page and of the WDG page.
+    std::unique_ptr<IoStructEditors> defEditors, wdgEditors;
 
+private:
     enum class TableOutcome { failed, empty, read };
     // The length byte, then the whole table into the zeroed buffer; each result goes to
     // ShowResult.
     TableOutcome readTable(const device::vendor::VendorRead& read,
                            device::vendor::TableBuffer& table);
-
-    QLineEdit* createEdit(QWidget* container, const QString& name, int left, int top, int width,
-                          const QString& text, bool upperCase);
-    CtrBlockRow createCounterRow(QScrollArea* box, const QString& name, std::size_t index);
-    BitRow createBitRow(QScrollArea* box, const QString& name, std::size_t index);
-    QCheckBox* rowCheckBox(QWidget* panel, const char* name, Place place, const QString& caption);
-
-    config::IoStructTexts ioTexts(const IoPage& page) const;
-    void showIoTexts(const IoPage& page, const config::IoStructTexts& texts);
     void sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image);
 
     ToolContext& context_;
-    QScrollArea* pwmRowsBox_;
-    QScrollArea* mapRowsBox_;
-    DefSettingEdits settings_;
-    std::map<QString, int> rowCheckWidths_;
+    DefFeatureEditors& features_;
 };
 
 } // namespace tools

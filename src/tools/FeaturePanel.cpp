@@ -2,8 +2,8 @@
 
 #include "Anchors.h"
 #include "ControlFactory.h"
+#include "EditorKit.h"
 #include "Memo.h"
-#include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
 
@@ -22,19 +22,6 @@ namespace tools {
 
 namespace {
 
-std::string textOf(const QLineEdit* edit) {
-    return edit->text().toStdString();
-}
-
-std::vector<config::BitRowText> rowTexts(const std::vector<BitRow>& rows) {
-    std::vector<config::BitRowText> texts;
-    texts.reserve(rows.size());
-    for (const BitRow& row : rows)
-        texts.push_back(
-            {textOf(row.LeftEdit), row.InvertCheck->isChecked(), textOf(row.RightEdit)});
-    return texts;
-}
-
 void showLines(QPlainTextEdit* memo, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         appendMemoLine(memo, QString::fromStdString(line));
@@ -46,8 +33,12 @@ FeaturePanel::FeaturePanel(ToolContext& context, QWidget* client, QObject* paren
     : QObject(parent), context_(context), anchors_(new Anchors(this)) {
     setObjectName("FeaturePanel");
     createControls(client);
+    pwmTable = std::make_unique<BitRowTable>(context_, pwmSB, QStringLiteral("PwmRows"));
+    mapTable = std::make_unique<BitRowTable>(context_, mapSB, QStringLiteral("MapRows"));
     wireEvents();
 }
+
+FeaturePanel::~FeaturePanel() = default;
 
 void FeaturePanel::createControls(QWidget* client) {
     GlobalTickPanel =
@@ -108,6 +99,51 @@ void FeaturePanel::createControls(QWidget* client) {
     mapDebugMemo = memo(m, "mapDebugMemo", {190, 128, 96, 190});
     anchors_->anchor(mapSB, akLeft | akTop | akBottom);
     anchors_->anchor(mapDebugMemo, akLeft | akTop | akBottom);
+    // The boxes are narrower than a row: its right margin is cut, as for a row aligned to
+    // the box's top, rather than scrolled sideways.
+    for (QScrollArea* box : {pwmSB, mapSB})
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool FeaturePanel::resizeRows(std::size_t pwmChannels, std::size_t mapOperations) {
+    const bool pwmMade = pwmTable->resize(pwmChannels);
+    const bool mapMade = mapTable->resize(mapOperations);
+    return pwmMade || mapMade;
+}
+
+void FeaturePanel::addRowsToTabChain(TabChain& chain) const {
+    for (const BitRowTable* table : {pwmTable.get(), mapTable.get()})
+        for (const BitRow& row : table->rows) {
+            chain.add(row.LeftEdit);
+            chain.add(row.InvertCheck);
+            chain.add(row.RightEdit);
+        }
+}
+
+void FeaturePanel::showSettings(const config::DefEditorTexts& texts) {
+    showText(globalTickEdit, texts.globalTick);
+    showText(debTickEdit, texts.debTick);
+    showText(debTimeEdit, texts.debTime);
+    showText(latchEdit, texts.latchTick);
+    showText(pwmTickEdit, texts.pwmTick);
+    pwmTable->show(texts.pwm);
+    showText(pwmCountEdit, texts.pwmCount);
+    showText(mapTickEdit, texts.mapTick);
+    mapTable->show(texts.map);
+    showText(mapCountEdit, texts.mapCount);
+}
+
+void FeaturePanel::readSettings(config::DefEditorTexts& texts) const {
+    texts.globalTick = textOf(globalTickEdit);
+    texts.debTick = textOf(debTickEdit);
+    texts.debTime = textOf(debTimeEdit);
+    texts.latchTick = textOf(latchEdit);
+    texts.pwmTick = textOf(pwmTickEdit);
+    texts.pwm = pwmTable->texts();
+    texts.pwmCount = textOf(pwmCountEdit);
+    texts.mapTick = textOf(mapTickEdit);
+    texts.map = mapTable->texts();
+    texts.mapCount = textOf(mapCountEdit);
 }
 
 void FeaturePanel::wireEvents() {
@@ -159,9 +195,9 @@ void FeaturePanel::pwmSetCountButtonClick(QObject*) {
 
 void FeaturePanel::pwmConfigButtonCick(QObject*) {
     clearMemo(pwmDebugMemo);
-    const std::vector<BitRow>& rows = context_.fields().PwmRows;
+    const std::vector<config::BitRowTexts> rows = pwmTable->texts();
     const config::PwmTable table =
-        config::PwmTableFrom(textOf(pwmTickEdit), rowTexts(rows), textOf(pwmCountEdit));
+        config::PwmTableFrom(textOf(pwmTickEdit), rows, textOf(pwmCountEdit));
     showLines(pwmDebugMemo, config::PwmTableLines(table, rows.size()));
     sendCommand(0, device::vendor::PwmConfigIndex, table);
 }
@@ -172,9 +208,9 @@ void FeaturePanel::mapSetCountButtonClick(QObject*) {
 
 void FeaturePanel::mapConfigButtonClick(QObject*) {
     clearMemo(mapDebugMemo);
-    const std::vector<BitRow>& rows = context_.fields().MapRows;
+    const std::vector<config::BitRowTexts> rows = mapTable->texts();
     const config::MapTable table =
-        config::MapTableFrom(textOf(mapTickEdit), rowTexts(rows), textOf(mapCountEdit));
+        config::MapTableFrom(textOf(mapTickEdit), rows, textOf(mapCountEdit));
     showLines(mapDebugMemo, config::MapTableLines(table, rows.size()));
     sendCommand(0, device::vendor::MapConfigIndex, table);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "BitRowTable.h"
+#include "DefFeatureEditors.h"
+
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class QGroupBox;
@@ -19,11 +23,18 @@ class Anchors;
 class ToolContext;
 
 // The feature configuration commands: PWM and MAP tables, LATCH and DEB settings, the global
-// tick, and committing the setup to EEPROM or restoring the factory defaults.
-class FeaturePanel : public QObject {
+// tick, and committing the setup to EEPROM or restoring the factory defaults. It holds the
+// PWM and MAP rows, which the configuration panel builds and fills.
+class FeaturePanel : public QObject, public DefFeatureEditors {
     Q_OBJECT
 public:
     FeaturePanel(ToolContext& context, QWidget* client, QObject* parent);
+    ~FeaturePanel() override;
+
+    bool resizeRows(std::size_t pwmChannels, std::size_t mapOperations) override;
+    void addRowsToTabChain(TabChain& chain) const override;
+    void showSettings(const config::DefEditorTexts& texts) override;
+    void readSettings(config::DefEditorTexts& texts) const override;
 
 public slots:
     void SetDefaultsClick(QObject* Sender);
@@ -82,6 +93,9 @@ public:
     QLineEdit* mapCountEdit;
     QPushButton* mapConfigButton;
     QPlainTextEdit* mapDebugMemo;
+
+    // The rows of the PWM channels (in pwmSB) and of the MAP operations (in mapSB).
+    std::unique_ptr<BitRowTable> pwmTable, mapTable;
 
 private:
     void createControls(QWidget* client);

@@ -2,7 +2,6 @@
 
 #include "Anchors.h"
 #include "ControlFactory.h"
-#include "Controls.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,14 +43,8 @@ GenericRequestPanel::GenericRequestPanel(ToolContext& context, QWidget* client,
                                          SettingsLocation settings, QObject* parent)
     : QObject(parent), context_(context), store_(std::move(settings)), anchors_(new Anchors(this)) {
     setObjectName("GenericRequestPanel");
-    keyHook_ = new KeyPressHook(
-        [this](QObject* sender, QChar& key) {
-            context_.runHandler([&] { EditKeyPress(sender, key); });
-        },
-        this);
     createControls(client);
     wireEvents();
-    client->window()->installEventFilter(this);
 }
 
 void GenericRequestPanel::createControls(QWidget* client) {
@@ -104,32 +96,7 @@ void GenericRequestPanel::wireEvents() {
     onClick(context_, WatchdogVR, this, &GenericRequestPanel::WatchdogVRClick);
     onClick(context_, WatchdogEEPROMVR, this, &GenericRequestPanel::WatchdogEEPROMVRClick);
     onChange(context_, WriteDataEdit, this, &GenericRequestPanel::WriteDataEditChange);
-    useEditKeyPress(ReqEdit);
-}
-
-void GenericRequestPanel::useEditKeyPress(QLineEdit* edit) {
-    edit->installEventFilter(keyHook_);
-}
-
-bool GenericRequestPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return QObject::eventFilter(watched, event);
-    // Enter presses the button that has the focus; elsewhere in the window it presses the
-    // default button, when there is one.
-    QPushButton* pressed =
-        qobject_cast<QPushButton*>(static_cast<QWidget*>(watched)->focusWidget());
-    if (!pressed)
-        pressed = WriteButton->isDefault()  ? WriteButton
-                  : ReadButton->isDefault() ? ReadButton
-                                            : nullptr;
-    if (!pressed || !pressed->isEnabled())
-        return QObject::eventFilter(watched, event);
-    pressed->click();
-    return true;
+    context_.useEditKeyPress(ReqEdit);
 }
 
 void GenericRequestPanel::giveDefaultMark(QPushButton* button) {
@@ -144,11 +111,6 @@ config::DefaultButton GenericRequestPanel::defaultButton() const {
     if (WriteButton->isDefault())
         return config::DefaultButton::Write;
     return config::DefaultButton::None;
-}
-
-void GenericRequestPanel::EditKeyPress(QObject*, QChar& Key) {
-    if (Key >= u'a' && Key <= u'z')
-        Key = Key.toUpper();
 }
 
 void GenericRequestPanel::WriteDataEditChange(QObject*) {

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 class QCheckBox;
-class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,27 +20,23 @@ class QWidget;
 namespace tools {
 
 class Anchors;
-class KeyPressHook;
 class ToolContext;
 
 // The generic vendor request tool: any request by hand, the presets that stage requests in
-// it, and its saved settings. It also gives the window its default button: Enter presses
-// WriteButton or ReadButton, whichever was clicked last.
+// it, and its saved settings. WriteButton or ReadButton, whichever was clicked last, is the
+// window's default button, which Enter presses.
 class GenericRequestPanel : public QObject {
     Q_OBJECT
 public:
     GenericRequestPanel(ToolContext& context, QWidget* client, SettingsLocation settings,
                         QObject* parent);
 
-    // Gives an edit the upper-casing key handler.
-    void useEditKeyPress(QLineEdit* edit);
     // The last step of the window's creation.
     void LoadSettings();
     // At program end: the autosave.
     void FormDestroy(QObject* Sender);
 
 public slots:
-    void EditKeyPress(QObject* Sender, QChar& Key);
     void WriteDataEditChange(QObject* Sender);
     void WriteButtonClick(QObject* Sender);
     void ReadButtonClick(QObject* Sender);
@@ -77,10 +72,6 @@ public:
     QPushButton* WatchdogVR;
     QPushButton* WatchdogEEPROMVR;
 
-protected:
-    // Enter in the window, where the control with the focus leaves it unused.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void createControls(QWidget* client);
     void wireEvents();
@@ -95,7 +86,6 @@ private:
     ToolContext& context_;
     SettingsStore store_;
     Anchors* anchors_;
-    KeyPressHook* keyHook_;
 };
 
 } // namespace tools

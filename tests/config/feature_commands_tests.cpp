@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using config::BitRowText;
+using config::BitRowTexts;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -17,8 +17,8 @@ template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& block)
     return Bytes(block.begin(), block.end());
 }
 
-std::vector<BitRowText> freshRows(std::size_t count) {
-    return std::vector<BitRowText>(count, BitRowText{"0", false, "100"});
+std::vector<BitRowTexts> freshRows(std::size_t count) {
+    return std::vector<BitRowTexts>(count, BitRowTexts{"0", false, "100"});
 }
 
 // The text a conversion error names, or "(converted)" when the call converts.
@@ -84,7 +84,7 @@ TEST(PwmTable, EightFreshRowsWithTheDefaultTickAndCount) {
 }
 
 TEST(PwmTable, TheInvertFlagGoesIntoTheBitIndexAndRowsBeyondTheLastAreZero) {
-    std::vector<BitRowText> rows = freshRows(4);
+    std::vector<BitRowTexts> rows = freshRows(4);
     rows[0] = {"3", true, "50"};
     rows[1] = {"300", false, "257"}; // low bits only
     rows[2] = {"5", true, "$FF"};
@@ -97,7 +97,7 @@ TEST(PwmTable, TheInvertFlagGoesIntoTheBitIndexAndRowsBeyondTheLastAreZero) {
 }
 
 TEST(MapTable, TheInvertFlagGoesIntoTheDestinationAndEntriesWithoutARowAreZero) {
-    std::vector<BitRowText> rows = freshRows(2);
+    std::vector<BitRowTexts> rows = freshRows(2);
     rows[0] = {"2", true, "5"};
     const config::MapTable table = config::MapTableFrom("200", rows, "1");
     Bytes expected(66, 0);
@@ -136,7 +136,7 @@ TEST(FeatureTables, WithoutRowsTheTickZeroEntriesAndTheCountGoOut) {
 }
 
 TEST(FeatureTables, RowsPastTheTableAreNeitherReadNorSentAndTheLastLineSaysSo) {
-    std::vector<BitRowText> pwmRows = freshRows(10);
+    std::vector<BitRowTexts> pwmRows = freshRows(10);
     pwmRows[7] = {"7", false, "70"};
     pwmRows[8] = {"not read", false, "x"};
     const config::PwmTable pwm = config::PwmTableFrom("200", pwmRows, "8");
@@ -148,7 +148,7 @@ TEST(FeatureTables, RowsPastTheTableAreNeitherReadNorSentAndTheLastLineSaysSo) {
     EXPECT_EQ(pwmLines[9], "8");
     EXPECT_EQ(pwmLines[10], "10 rows, 8 sent");
 
-    std::vector<BitRowText> mapRows = freshRows(40);
+    std::vector<BitRowTexts> mapRows = freshRows(40);
     mapRows[31] = {"31", true, "1"};
     const config::MapTable map = config::MapTableFrom("200", mapRows, "32");
     EXPECT_EQ(map[63], 31);
@@ -164,10 +164,10 @@ TEST(FeatureTables, RowsPastTheTableAreNeitherReadNorSentAndTheLastLineSaysSo) {
 
 TEST(FeatureTables, FieldsAreReadTickFirstThenEachRowWithTheCount) {
     // The count is read with row 0, so it fails before row 1's bit index is read.
-    const std::vector<BitRowText> secondBad{{"1", false, "2"}, {"bad", false, "3"}};
+    const std::vector<BitRowTexts> secondBad{{"1", false, "2"}, {"bad", false, "3"}};
     EXPECT_EQ(failingText([&] { config::PwmTableFrom("200", secondBad, "zz"); }), "zz");
     EXPECT_EQ(failingText([&] { config::PwmTableFrom("200", secondBad, "8"); }), "bad");
-    const std::vector<BitRowText> firstBad{{"1", false, "dst"}};
+    const std::vector<BitRowTexts> firstBad{{"1", false, "dst"}};
     EXPECT_EQ(failingText([&] { config::MapTableFrom("200", firstBad, "zz"); }), "dst");
     EXPECT_EQ(failingText([&] { config::MapTableFrom("t", firstBad, "zz"); }), "t");
 }

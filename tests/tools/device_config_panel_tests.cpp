@@ -6,6 +6,7 @@
 #include "config/PnpDescriptor.h"
 #include "tools/ControlFactory.h"
 #include "tools/DeviceConfigPanel.h"
+#include "tools/FeaturePanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,15 +59,28 @@ public:
     StepLibrary board;
 };
 
-// The panel on its own, with the feature panel's edits it reads and writes, as the window
-// creates them.
+// The window's names for the board facts and the run-time editors, as the tests use them.
+struct Editors {
+    config::PnpDescriptor& PNPStruct;
+    std::int32_t& PNPValid;
+    std::vector<BitRow>& PwmRows;
+    std::vector<BitRow>& MapRows;
+    std::vector<CtrBlockRow>& DefCtrRows;
+    std::vector<QLineEdit*>& DefAdcEdits;
+    std::vector<QLineEdit*>& DefDioConEdits;
+    std::vector<QLineEdit*>& DefDioEdits;
+    std::vector<QLineEdit*>& DefDacEdits;
+    std::vector<CtrBlockRow>& WdgCtrRows;
+    std::vector<QLineEdit*>& WdgAdcEdits;
+    std::vector<QLineEdit*>& WdgDioConEdits;
+    std::vector<QLineEdit*>& WdgDioEdits;
+    std::vector<QLineEdit*>& WdgDacEdits;
+};
+
+// The panel on its own, with the feature panel whose settings and rows it fills.
 class DeviceConfigPanelTest : public ::testing::Test {
 protected:
-    DeviceConfigPanelTest() {
-        client.resize(1476, 796);
-        panel = std::make_unique<tools::DeviceConfigPanel>(context, &client, defPage, wdgPage,
-                                                           pwmSB, mapSB, settings, nullptr);
-    }
+    DeviceConfigPanelTest() { client.resize(1476, 796); }
 
     // The board's answers: its descriptor and its DEF record (length byte first).
     void board(const config::PnpDescriptor& d, const Bytes& record) {
@@ -92,20 +106,17 @@ protected:
     QWidget client;
     QWidget* defPage = new QWidget(&client);
     QWidget* wdgPage = new QWidget(&client);
-    QScrollArea* pwmSB = tools::scrollBox(&client, "pwmSB", {8, 64, 177, 219}, false);
-    QScrollArea* mapSB = tools::scrollBox(&client, "mapSB", {8, 64, 177, 257}, false);
-    tools::DefSettingEdits settings{
-        tools::edit(&client, "globalTickEdit", {3, 35, 65, 21}, "0"),
-        tools::edit(&client, "debTickEdit", {16, 40, 41, 21}, "0"),
-        tools::edit(&client, "debTimeEdit", {16, 80, 41, 21}, "0"),
-        tools::edit(&client, "latchEdit", {16, 40, 41, 21}, "0"),
-        tools::edit(&client, "pwmTickEdit", {16, 28, 49, 21}, "200"),
-        tools::edit(&client, "pwmCountEdit", {190, 68, 49, 21}, "8"),
-        tools::edit(&client, "mapTickEdit", {16, 30, 49, 21}, "200"),
-        tools::edit(&client, "mapCountEdit", {192, 68, 41, 21}, "1"),
-    };
-    std::unique_ptr<tools::DeviceConfigPanel> panel;
-    tools::RuntimeFields& f = context.runtime;
+    tools::FeaturePanel features{context, &client, nullptr};
+    QScrollArea* pwmSB = features.pwmSB;
+    QScrollArea* mapSB = features.mapSB;
+    std::unique_ptr<tools::DeviceConfigPanel> panel = std::make_unique<tools::DeviceConfigPanel>(
+        context, &client, defPage, wdgPage, features, nullptr);
+    Editors f{
+        context.runtime.PNPStruct,      context.runtime.PNPValid,    features.pwmTable->rows,
+        features.mapTable->rows,        panel->defEditors->ctrRows,  panel->defEditors->adcEdits,
+        panel->defEditors->dioConEdits, panel->defEditors->dioEdits, panel->defEditors->dacEdits,
+        panel->wdgEditors->ctrRows,     panel->wdgEditors->adcEdits, panel->wdgEditors->dioConEdits,
+        panel->wdgEditors->dioEdits,    panel->wdgEditors->dacEdits};
 };
 
 QStringList Texts(const std::vector<std::string>& lines) {
@@ -117,6 +128,11 @@ QStringList Texts(const std::vector<std::string>& lines) {
 
 QRect Design(const QWidget* control) {
     return control->property("designGeometry").toRect();
+}
+
+// Where a control stands in one of the widgets that hold it.
+QRect PlaceIn(const QWidget* control, const QWidget* ancestor) {
+    return QRect(control->mapTo(ancestor, QPoint(0, 0)), control->size());
 }
 
 // The counts of the rebuild examples.
@@ -196,15 +212,15 @@ TEST_F(DeviceConfigPanelTest, ReadPnpDescribesTheBoardBuildsTheEditorsAndFillsTh
                                  Texts(config::ReadDefRecord(d, record, '.').lines);
     EXPECT_EQ(log(), expected);
 
-    EXPECT_EQ(settings.globalTickEdit->text(), "FB4F");
+    EXPECT_EQ(features.globalTickEdit->text(), "FB4F");
     EXPECT_EQ(panel->wdgSecondsEdit->text(), "003C");
-    EXPECT_EQ(settings.debTickEdit->text(), "0A");
-    EXPECT_EQ(settings.debTimeEdit->text(), "64");
-    EXPECT_EQ(settings.latchEdit->text(), "10");
-    EXPECT_EQ(settings.pwmTickEdit->text(), "150");
-    EXPECT_EQ(settings.pwmCountEdit->text(), "4");
-    EXPECT_EQ(settings.mapTickEdit->text(), "100");
-    EXPECT_EQ(settings.mapCountEdit->text(), "6");
+    EXPECT_EQ(features.debTickEdit->text(), "0A");
+    EXPECT_EQ(features.debTimeEdit->text(), "64");
+    EXPECT_EQ(features.latchEdit->text(), "10");
+    EXPECT_EQ(features.pwmTickEdit->text(), "150");
+    EXPECT_EQ(features.pwmCountEdit->text(), "4");
+    EXPECT_EQ(features.mapTickEdit->text(), "100");
+    EXPECT_EQ(features.mapCountEdit->text(), "6");
     ASSERT_EQ(f.PwmRows.size(), 8u);
     EXPECT_EQ(f.PwmRows[2].LeftEdit->text(), "3");
     EXPECT_TRUE(f.PwmRows[2].InvertCheck->isChecked());
@@ -307,10 +323,10 @@ TEST_F(DeviceConfigPanelTest, AFailedRequestEndsTheReadAndKeepsThePreviousBoard)
         ConfigContext fresh;
         fresh.runtime.PNPStruct = TypicalBoard();
         fresh.runtime.PNPValid = 1;
-        tools::DeviceConfigPanel alone(fresh, &client, defPage, wdgPage, pwmSB, mapSB, settings,
-                                       nullptr);
+        tools::FeaturePanel aloneFeatures(fresh, &client, nullptr);
+        tools::DeviceConfigPanel alone(fresh, &client, defPage, wdgPage, aloneFeatures, nullptr);
         alone.BuildConfigEditors();
-        settings.globalTickEdit->setText("typed");
+        aloneFeatures.globalTickEdit->setText("typed");
         const auto reply = config::PnpDescriptorReply(next);
         fresh.board.reply(PnpRequest, Bytes(reply.begin(), reply.end()));
         fresh.board.reply(DefRequest, Record(Bytes(200, 0x01)));
@@ -323,8 +339,8 @@ TEST_F(DeviceConfigPanelTest, AFailedRequestEndsTheReadAndKeepsThePreviousBoard)
 
         EXPECT_EQ(fresh.board.callsOf("GenericVendorRead").size(), row.readsMade);
         EXPECT_EQ(fresh.results, row.results);
-        EXPECT_EQ(fresh.runtime.MapRows.size(), row.rebuilt ? 4u : 32u);
-        EXPECT_EQ(settings.globalTickEdit->text(), "typed") << "no editor is filled";
+        EXPECT_EQ(aloneFeatures.mapTable->rows.size(), row.rebuilt ? 4u : 32u);
+        EXPECT_EQ(aloneFeatures.globalTickEdit->text(), "typed") << "no editor is filled";
         if (row.rebuilt) {
             EXPECT_EQ(fresh.runtime.PNPStruct, next);
             EXPECT_EQ(fresh.runtime.PNPValid, 1);
@@ -334,18 +350,6 @@ TEST_F(DeviceConfigPanelTest, AFailedRequestEndsTheReadAndKeepsThePreviousBoard)
             EXPECT_EQ(fresh.runtime.PNPValid, 0);
             EXPECT_EQ(fresh.log.lines(), QStringList({"before", ""}));
         }
-        // The rows belong to this context's panel.
-        for (auto* rows : {&fresh.runtime.PwmRows, &fresh.runtime.MapRows})
-            for (const BitRow& r : *rows)
-                delete r.Panel;
-        for (auto* rows : {&fresh.runtime.DefCtrRows, &fresh.runtime.WdgCtrRows})
-            for (const CtrBlockRow& r : *rows)
-                delete r.Panel;
-        for (auto* edits :
-             {&fresh.runtime.DefAdcEdits, &fresh.runtime.WdgAdcEdits, &fresh.runtime.DefDioConEdits,
-              &fresh.runtime.WdgDioConEdits, &fresh.runtime.DefDioEdits, &fresh.runtime.WdgDioEdits,
-              &fresh.runtime.DefDacEdits, &fresh.runtime.WdgDacEdits})
-            qDeleteAll(*edits);
     }
 }
 
@@ -355,7 +359,7 @@ TEST_F(DeviceConfigPanelTest, AnEmptyDefRecordChangesNoEditor) {
     panel->ReadPNP->click();
     EXPECT_EQ(reads().size(), 3u);
     EXPECT_EQ(log().back(), "") << "only the separator after the description";
-    EXPECT_EQ(settings.globalTickEdit->text(), "0");
+    EXPECT_EQ(features.globalTickEdit->text(), "0");
     EXPECT_EQ(f.DefDioEdits.at(0)->text(), "00");
 }
 
@@ -374,17 +378,23 @@ TEST_F(DeviceConfigPanelTest, TheFirstRebuildMakesEveryEditorWithItsPlaceAndText
     ASSERT_EQ(f.PwmRows.size(), 8u);
     ASSERT_EQ(f.MapRows.size(), 32u);
 
+    // The DIO rows lie in a scroll box of their own, at the design's places in the group box.
     struct Column {
         const std::vector<QLineEdit*>& edits;
         QWidget* container;
+        QWidget* placedIn;
         QRect second;
         const char* text;
     };
     const Column columns[] = {
-        {f.DefAdcEdits, panel->adcSB->widget(), {3, 21, 40, 18}, "00"},
-        {f.WdgAdcEdits, panel->WDGadcSB->widget(), {3, 21, 40, 18}, "00"},
-        {f.DefDioEdits, panel->iostructGB, {35, 72, 30, 18}, "00"},
-        {f.WdgDioEdits, panel->WDG_GB, {35, 72, 30, 18}, "00"},
+        {f.DefAdcEdits, panel->adcSB->widget(), panel->adcSB->widget(), {3, 21, 40, 18}, "00"},
+        {f.WdgAdcEdits,
+         panel->WDGadcSB->widget(),
+         panel->WDGadcSB->widget(),
+         {3, 21, 40, 18},
+         "00"},
+        {f.DefDioEdits, panel->dioSB->widget(), panel->iostructGB, {35, 72, 30, 18}, "00"},
+        {f.WdgDioEdits, panel->WDGdioSB->widget(), panel->WDG_GB, {35, 72, 30, 18}, "00"},
     };
     for (const Column& column : columns) {
         SCOPED_TRACE(column.container->objectName().toStdString());
@@ -392,11 +402,10 @@ TEST_F(DeviceConfigPanelTest, TheFirstRebuildMakesEveryEditorWithItsPlaceAndText
             EXPECT_EQ(e->parentWidget(), column.container);
             EXPECT_EQ(e->text(), column.text);
         }
-        EXPECT_EQ(Design(column.edits[1]), column.second);
-        EXPECT_EQ(column.edits[1]->geometry(), column.second);
+        EXPECT_EQ(PlaceIn(column.edits[1], column.placedIn), column.second);
     }
-    EXPECT_EQ(Design(f.WdgDioConEdits[0]), QRect(3, 32, 30, 18));
-    EXPECT_EQ(f.WdgDioConEdits[0]->parentWidget(), panel->WDG_GB);
+    EXPECT_EQ(PlaceIn(f.WdgDioConEdits[0], panel->WDG_GB), QRect(3, 32, 30, 18));
+    EXPECT_EQ(f.WdgDioConEdits[0]->parentWidget(), panel->WDGdioSB->widget());
     EXPECT_EQ(f.DefDacEdits[0]->parentWidget(), panel->dacSB->widget());
     EXPECT_EQ(f.WdgDacEdits[0]->text(), "0000");
     EXPECT_EQ(Design(f.WdgDacEdits[0]), QRect(3, 3, 40, 18));
@@ -450,6 +459,7 @@ TEST_F(DeviceConfigPanelTest, TheFirstRebuildMakesEveryEditorWithItsPlaceAndText
 }
 
 TEST_F(DeviceConfigPanelTest, TheUpperCasingKeyHandlerGoesToExactlyTheListedEdits) {
+    context.upperCased.clear(); // the feature panel's own
     f.PNPStruct = TypicalBoard();
     panel->BuildConfigEditors();
     std::set<QLineEdit*> expected;
@@ -504,7 +514,7 @@ TEST_F(DeviceConfigPanelTest, RebuildsKeepWhatFitsAndMakeOrDestroyTheRest) {
     ASSERT_EQ(f.DefDioEdits.size(), 4u);
     EXPECT_EQ(f.DefDioEdits[0]->text(), "AA");
     EXPECT_EQ(f.WdgDioEdits[2]->text(), "00") << "a new editor starts with its initial text";
-    EXPECT_EQ(Design(f.WdgDioEdits[3]), QRect(99, 72, 30, 18));
+    EXPECT_EQ(PlaceIn(f.WdgDioEdits[3], panel->WDG_GB), QRect(99, 72, 30, 18));
 
     f.PNPStruct = {};
     panel->BuildConfigEditors();
@@ -544,7 +554,7 @@ private:
 TEST_F(DeviceConfigPanelTest, NoContainerDrawsDuringARebuild) {
     client.show();
     DrawWatch map(mapSB->widget()), pwm(pwmSB->widget()), adc(panel->WDGadcSB->widget()),
-        dio(panel->iostructGB), counters(panel->_8254SB->widget());
+        dio(panel->dioSB->widget()), counters(panel->_8254SB->widget());
     f.PNPStruct = TypicalBoard();
     panel->BuildConfigEditors();
     for (const auto& [watch, added] :
@@ -619,7 +629,7 @@ TEST_F(DeviceConfigPanelTest, ATextThatIsNoNumberStopsTheWriteBeforeTheLog) {
         QPushButton* button;
     };
     const Row rows[] = {
-        {"global tick", settings.globalTickEdit, "G1", panel->defButton},
+        {"global tick", features.globalTickEdit, "G1", panel->defButton},
         {"PWM duty", f.PwmRows[7].RightEdit, "", panel->defButton},
         {"DEF load value", f.DefCtrRows[0].LoadEdit[2], "12 34", panel->defButton},
         {"WDG dacrange, DEF image", panel->wdg_DACSetEdit, "G1", panel->defButton},

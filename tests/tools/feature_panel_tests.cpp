@@ -14,17 +14,6 @@ namespace {
 
 class FeaturePanelTest : public PanelTest {
 protected:
-    // Rows as the editors build them: bit index or source "0", not inverted, "100".
-    void addRows(std::vector<tools::BitRow>& rows, std::size_t count) {
-        for (std::size_t n = 0; n < count; ++n) {
-            tools::BitRow row;
-            row.Panel = new QWidget(&rowOwner);
-            row.LeftEdit = new QLineEdit("0", row.Panel);
-            row.InvertCheck = new QCheckBox(row.Panel);
-            row.RightEdit = new QLineEdit("100", row.Panel);
-            rows.push_back(row);
-        }
-    }
     static void setRow(const tools::BitRow& row, const char* left, bool invert, const char* right) {
         row.LeftEdit->setText(left);
         row.InvertCheck->setChecked(invert);
@@ -41,7 +30,6 @@ protected:
         EXPECT_TRUE(context.results.empty());
     }
 
-    QWidget rowOwner;
     tools::FeaturePanel panel{context, &client, &client};
 };
 
@@ -109,7 +97,7 @@ TEST_F(FeaturePanelTest, AFailedCommandIsOnlyReported) {
 }
 
 TEST_F(FeaturePanelTest, EightFreshPwmRowsSendTheDefaultTableAndShowIt) {
-    addRows(context.runtime.PwmRows, 8);
+    panel.pwmTable->resize(8);
     panel.pwmConfigButton->click();
     Bytes expected{0xC8};
     for (int k = 0; k < 8; ++k)
@@ -128,8 +116,8 @@ TEST_F(FeaturePanelTest, EightFreshPwmRowsSendTheDefaultTableAndShowIt) {
 }
 
 TEST_F(FeaturePanelTest, FourPwmRowsWithAnInvertedChannelLeaveTheOtherEntriesZero) {
-    addRows(context.runtime.PwmRows, 4);
-    setRow(context.runtime.PwmRows[0], "3", true, "50");
+    panel.pwmTable->resize(4);
+    setRow(panel.pwmTable->rows[0], "3", true, "50");
     panel.pwmCountEdit->setText("4");
     tools::setMemoText(panel.pwmDebugMemo, "from before");
     panel.pwmConfigButton->click();
@@ -141,8 +129,8 @@ TEST_F(FeaturePanelTest, FourPwmRowsWithAnInvertedChannelLeaveTheOtherEntriesZer
 }
 
 TEST_F(FeaturePanelTest, AnInvertedMapRowSetsTheFlagInTheDestination) {
-    addRows(context.runtime.MapRows, 32);
-    setRow(context.runtime.MapRows[0], "2", true, "5");
+    panel.mapTable->resize(32);
+    setRow(panel.mapTable->rows[0], "2", true, "5");
     panel.mapConfigButton->click();
     const RecordingLibrary::Call call = onlyCall();
     EXPECT_EQ(call.index, 0x81);
@@ -180,8 +168,8 @@ TEST_F(FeaturePanelTest, WithoutRowsTheTablesGoOutWithTickAndCount) {
 }
 
 TEST_F(FeaturePanelTest, RowsPastTheTableAreLeftOutAndTheMemoSaysSo) {
-    addRows(context.runtime.PwmRows, 10);
-    setRow(context.runtime.PwmRows[8], "zz", false, "zz"); // never read
+    panel.pwmTable->resize(10);
+    setRow(panel.pwmTable->rows[8], "zz", false, "zz"); // never read
     panel.pwmConfigButton->click();
     EXPECT_EQ(onlyCall().data.size(), 18u);
     const QStringList lines = tools::memoLines(panel.pwmDebugMemo);
@@ -203,12 +191,11 @@ TEST_F(FeaturePanelTest, AFieldThatIsNoNumberSendsNothingAndLeavesTheMemoCleared
     const Case cases[] = {
         {"PWM tick", [](FeaturePanel& p) { p.pwmTickEdit->setText("2OO"); },
          &FeaturePanel::pwmConfigButton, &FeaturePanel::pwmDebugMemo, "'2OO'"},
-        {"PWM row 1 duty", [&](FeaturePanel&) { context.runtime.PwmRows[1].RightEdit->clear(); },
+        {"PWM row 1 duty", [](FeaturePanel& p) { p.pwmTable->rows[1].RightEdit->clear(); },
          &FeaturePanel::pwmConfigButton, &FeaturePanel::pwmDebugMemo, "''"},
         {"MAP count", [](FeaturePanel& p) { p.mapCountEdit->setText("1F"); },
          &FeaturePanel::mapConfigButton, &FeaturePanel::mapDebugMemo, "'1F'"},
-        {"MAP row 0 source",
-         [&](FeaturePanel&) { context.runtime.MapRows[0].LeftEdit->setText("-"); },
+        {"MAP row 0 source", [](FeaturePanel& p) { p.mapTable->rows[0].LeftEdit->setText("-"); },
          &FeaturePanel::mapConfigButton, &FeaturePanel::mapDebugMemo, "'-'"},
         {"LATCH", [](FeaturePanel& p) { p.latchEdit->setText("$1F"); }, &FeaturePanel::latchBtn,
          nullptr, "'$1F'"},
@@ -221,12 +208,9 @@ TEST_F(FeaturePanelTest, AFieldThatIsNoNumberSendsNothingAndLeavesTheMemoCleared
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.runtime.PwmRows.clear();
-        context.runtime.MapRows.clear();
-        addRows(context.runtime.PwmRows, 2);
-        addRows(context.runtime.MapRows, 2);
         context.errors.clear();
         FeaturePanel fresh(context, &client, &client);
+        fresh.resizeRows(2, 2);
         if (c.memo)
             tools::setMemoText(fresh.*c.memo, "from before");
         c.spoil(fresh);

@@ -203,54 +203,9 @@ TEST_F(GenericRequestPanelTest, ReadLengthThatSizesNoBufferIsRefusedByName) {
     EXPECT_TRUE(context.errors.back().contains("-7")) << context.errors.back().toStdString();
 }
 
-TEST_F(GenericRequestPanelTest, EnterPressesTheButtonClickedLast) {
-    type("A2", "0010", "0010", "5A", "1");
-    QTest::keyClick(panel.ReqEdit, Qt::Key_Return);
-    EXPECT_TRUE(context.recorder.calls.empty()) << "no default button yet";
-
-    panel.WriteButton->click();
-    QTest::keyClick(panel.WriteDataEdit, Qt::Key_Return);
-    QTest::keyClick(&client, Qt::Key_Enter, Qt::KeypadModifier);
-    ASSERT_EQ(context.recorder.callsOf("GenericVendorWrite").size(), 3u);
-
-    panel.ReadButton->click();
-    QTest::keyClick(panel.ReadLenEdit, Qt::Key_Return);
-    EXPECT_EQ(context.recorder.callsOf("GenericVendorRead").size(), 2u);
-    EXPECT_EQ(context.recorder.callsOf("GenericVendorWrite").size(), 3u);
-
-    // With a modifier Enter is not the default button's key.
-    QTest::keyClick(panel.ReqEdit, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(context.recorder.calls.size(), 5u);
-}
-
-TEST_F(GenericRequestPanelTest, EditKeyPressCapitalisesLettersAToZOnly) {
-    struct Row {
-        char16_t typed, taken;
-    };
-    for (const Row& row :
-         {Row{u'a', u'A'}, Row{u'f', u'F'}, Row{u'z', u'Z'}, Row{u'A', u'A'}, Row{u'0', u'0'},
-          Row{u'\b', u'\b'}, Row{u' ', u' '}, Row{u'\u00e4', u'\u00e4'}}) {
-        QChar key(row.typed);
-        panel.EditKeyPress(panel.ReqEdit, key);
-        EXPECT_EQ(key, QChar(row.taken)) << int(row.typed);
-    }
-}
-
 TEST_F(GenericRequestPanelTest, OnlyReqEditOfTheToolUsesEditKeyPress) {
-    // Without their upper-case style, only the edits wired to the key handler capitalise.
-    for (QLineEdit* edit : {panel.ReqEdit, panel.ValueEdit, panel.IndexEdit, panel.WriteDataEdit,
-                            panel.ReadLenEdit}) {
-        edit->setValidator(nullptr);
-        edit->clear();
-        edit->setFocus();
-        QTest::keyClicks(edit, "ab1");
-        EXPECT_EQ(edit->text(), edit == panel.ReqEdit ? "AB1" : "ab1")
-            << edit->objectName().toStdString();
-    }
-    QLineEdit other(&client);
-    panel.useEditKeyPress(&other);
-    QTest::keyClicks(&other, "dEf");
-    EXPECT_EQ(other.text(), "DEF");
+    // The others upper-case their input through their own upper-case style.
+    EXPECT_EQ(context.upperCased, std::vector<QLineEdit*>{panel.ReqEdit});
 }
 
 namespace {
@@ -373,25 +328,4 @@ TEST_F(GenericRequestPanelTest, PresetsStageTheirRequestAndMoveOnlyTheFocus) {
             }
         }
     }
-}
-
-TEST_F(GenericRequestPanelTest, EnterSendsAStagedRequestFromTheFocusedButton) {
-    context.runtime.DIOByteCount = 2;
-    context.recorder.reply(0x10, {0x5A, 0xA5});
-    panel.WriteButton->click(); // Write is the default
-    context.recorder.calls.clear();
-
-    panel.dioVR->click();
-    QTest::keyClick(&client, Qt::Key_Return);
-    ASSERT_EQ(context.recorder.calls.size(), 1u);
-    ExpectCall(context.recorder.calls[0],
-               RecordingLibrary::call("GenericVendorRead", 0x10, 0, 0, 2));
-    EXPECT_EQ(panel.ReadDataEdit->text(), "5A A5");
-    EXPECT_TRUE(panel.ReadButton->isDefault()) << "sending it makes Read the default";
-
-    panel.DIOConfigVR->click();
-    QTest::keyClick(panel.WriteButton, Qt::Key_Return);
-    ASSERT_EQ(context.recorder.calls.size(), 2u);
-    ExpectCall(context.recorder.calls[1],
-               RecordingLibrary::call("GenericVendorWrite", 0x12, 0, 0, 3, {0, 0, 0}));
 }

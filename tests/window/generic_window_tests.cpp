@@ -59,6 +59,55 @@ TEST_F(GenericToolWindowTest, ReadsAndWritesEepromBytesOnTheSimulatedBoard) {
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
+TEST_F(GenericToolWindowTest, EnterPressesTheButtonClickedLast) {
+    bus.plug();
+    TMainForm& form = createdWindow();
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+    type(form, "A2", "0010", "5A", "1");
+    tool.ReqEdit->setFocus();
+    QTest::keyClick(tool.ReqEdit, Qt::Key_Return);
+    EXPECT_EQ(form.pnpTimer->Tag, 1) << "no default button yet: nothing sent";
+
+    tool.WriteButton->click();
+    tool.ReadDataEdit->setText("BEFORE");
+    QTest::keyClick(tool.WriteDataEdit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "BEFORE") << "Enter wrote again";
+    EXPECT_EQ(form.pnpTimer->Tag, 0);
+
+    tool.ReadButton->click();
+    tool.ReadDataEdit->clear();
+    QTest::keyClick(tool.ReadLenEdit, Qt::Key_Return);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "5A");
+
+    // With a modifier Enter is not the default button's key.
+    tool.ReadDataEdit->clear();
+    QTest::keyClick(tool.ReqEdit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(tool.ReadDataEdit->text(), "");
+}
+
+TEST_F(GenericToolWindowTest, EditKeyPressCapitalisesLettersAToZOnly) {
+    TMainForm& form = window();
+    struct Row {
+        char16_t typed, taken;
+    };
+    for (const Row& row :
+         {Row{u'a', u'A'}, Row{u'f', u'F'}, Row{u'z', u'Z'}, Row{u'A', u'A'}, Row{u'0', u'0'},
+          Row{u'\b', u'\b'}, Row{u' ', u' '}, Row{u'\u00e4', u'\u00e4'}}) {
+        QChar key(row.typed);
+        form.EditKeyPress(form.genericRequestPanel->ReqEdit, key);
+        EXPECT_EQ(key, QChar(row.taken)) << int(row.typed);
+    }
+    // Without their upper-case style, only the edits wired to the key handler capitalise.
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+    for (QLineEdit* edit : {tool.ReqEdit, tool.ValueEdit, tool.WriteDataEdit}) {
+        edit->setValidator(nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, "ab1");
+        EXPECT_EQ(edit->text(), edit == tool.ReqEdit ? "AB1" : "ab1")
+            << edit->objectName().toStdString();
+    }
+}
+
 TEST_F(GenericToolWindowTest, PresetsStageRequestsTheSimulatedBoardAnswers) {
     const auto board = bus.plug();
     board->setEepromByte(0x1D80, 2);
@@ -167,10 +216,8 @@ TEST_F(GenericToolWindowTest, EachPresetSentAsStagedIsAnsweredByTheSimulatedBoar
 TEST_F(GenericToolWindowTest, AWrongTypedStoredValueShowsTheErrorBoxAndTheWindowOpens) {
     bus.plug();
     const tools::SettingsStore store(tools::SettingsLocation{settingsDir.filePath("settings")});
-    ASSERT_TRUE(store.write({{"Request", 0x2Eu},
-                             {"Value", std::string("0001")},
-                             {"Index", 1u},
-                             {"Autosave", 0u}}));
+    ASSERT_TRUE(store.write(
+        {{"Request", 0x2Eu}, {"Value", std::string("0001")}, {"Index", 1u}, {"Autosave", 0u}}));
     TMainForm& form = createdWindow();
     EXPECT_EQ(boxes.errors, QStringList{"Invalid data type for 'Value'"});
     EXPECT_EQ(form.genericRequestPanel->ReqEdit->text(), "2E");
