@@ -17,6 +17,7 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
     {result::AccessDenied, "Access to the device was denied."},
     {result::NotEnoughMemory, "There is not enough memory to complete the operation."},
     {result::GeneralFailure, "The device did not respond as expected."},
+    {result::ShortRead, "The device sent fewer bytes than it announced."},
     {result::NotSupported, "The request is not supported."},
     {result::InvalidParameter, "A parameter is not valid."},
     {result::Timeout, "The device did not answer in time."},

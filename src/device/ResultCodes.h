@@ -12,6 +12,8 @@ inline constexpr ResultCode Success = 0;
 inline constexpr ResultCode InvalidFunction = 1;
 inline constexpr ResultCode NotEnoughMemory = 8;
 inline constexpr ResultCode GeneralFailure = 31; // the board did not respond as expected
+// A reply that ended before the length it announced (ERROR_HANDLE_EOF).
+inline constexpr ResultCode ShortRead = 38;
 inline constexpr ResultCode NotSupported = 50;
 inline constexpr ResultCode InvalidParameter = 87;
 inline constexpr ResultCode InsufficientBuffer = 122;

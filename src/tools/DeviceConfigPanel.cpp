@@ -14,6 +14,7 @@
 #include "config/DefRecord.h"
 #include "config/PnpDescriptor.h"
 #include "device/DeviceLibrary.h"
+#include "device/ResultCodes.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -139,9 +140,13 @@ DeviceConfigPanel::TableOutcome DeviceConfigPanel::readTable(const device::vendo
         table[0] = 0;
     if (table[0] == 0)
         return TableOutcome::empty;
-    length = table[0] + 1u;
-    if (context_.ShowResult(library.GenericVendorRead(device::diOnly, read.request, read.value,
-                                                      read.index, length, table)) != 0)
+    const std::uint32_t announced = table[0] + 1u;
+    length = announced;
+    std::uint32_t code = library.GenericVendorRead(device::diOnly, read.request, read.value,
+                                                   read.index, length, table);
+    if (code == 0 && length < announced)
+        code = device::result::ShortRead;
+    if (context_.ShowResult(code) != 0)
         return TableOutcome::failed;
     return TableOutcome::read;
 }

@@ -81,7 +81,7 @@ public:
 private:
     enum class TableOutcome { failed, empty, read };
     // The length byte, then the whole table into the zeroed buffer; each result goes to
-    // ShowResult.
+    // ShowResult. A table that arrives shorter than its length byte says has failed.
     TableOutcome readTable(const device::vendor::VendorRead& read,
                            device::vendor::TableBuffer& table);
     void sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image);

@@ -21,12 +21,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 using shell::TMainForm;
@@ -60,7 +62,8 @@ struct ShortReply {
 
 struct Row {
     const char* name;
-    Step prepare; // may be empty
+    const char* handler; // the slot that the row's act runs
+    Step prepare;        // may be empty
     Step act;
     FaultPoint fault;
     // The call's result goes to the result line; the DIO monitor and the watchdog presets
@@ -367,8 +370,9 @@ Step Click(QPushButton* tools::CounterPanel::*button) {
 const Step Tick = [](SweepTest& t) { t.tick(); };
 
 // A feature command: one write of the DEF request that changes nothing on the window.
-Row FeatureCommand(const char* name, QPushButton* tools::FeaturePanel::*button) {
-    return {name, {}, Click(button), {vendor::DefRequest}, true, {}, {}, {}};
+Row FeatureCommand(const char* name, const char* handler,
+                   QPushButton* tools::FeaturePanel::*button) {
+    return {name, handler, {}, Click(button), {vendor::DefRequest}, true, {}, {}, {}};
 }
 
 std::vector<Row> Handlers() {
@@ -380,6 +384,7 @@ std::vector<Row> Handlers() {
     return {
         // The generic tool.
         {"GenericWrite",
+         "WriteButtonClick",
          [](SweepTest& t) { TypeRequest(t, "A2", "1E10", "5A", "8"); },
          Click(&GenericRequestPanel::WriteButton),
          {vendor::EepromRequest},
@@ -388,6 +393,7 @@ std::vector<Row> Handlers() {
          [](SweepTest& t) { EXPECT_EQ(t.board->eepromByte(0x1E10), 0x10); },
          {}},
         {"GenericRead",
+         "ReadButtonClick",
          [](SweepTest& t) {
              TypeRequest(t, "A2", "1E00", "", "8");
              t.generic->ReadDataEdit->setText("EE EE EE EE EE EE EE EE");
@@ -408,6 +414,7 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.generic->ReadLenEdit->text(), "0");
            }}}},
         {"WatchdogVR",
+         "WatchdogVRClick",
          [](SweepTest& t) { TypeRequest(t, "A2", "1E00", "01 02", "8"); },
          Click(&GenericRequestPanel::WatchdogVR),
          {vendor::EepromRequest},
@@ -417,6 +424,7 @@ std::vector<Row> Handlers() {
          {{"Nothing", vendor::EepromRequest, 0, 0,
            [](SweepTest& t) { ExpectWatchdogStagedWithNoBytes(t, "0000"); }}}},
         {"WatchdogEEPROMVR",
+         "WatchdogEEPROMVRClick",
          [](SweepTest& t) { TypeRequest(t, "A2", "1E00", "01 02", "8"); },
          Click(&GenericRequestPanel::WatchdogEEPROMVR),
          {vendor::EepromRequest},
@@ -428,6 +436,7 @@ std::vector<Row> Handlers() {
 
         // "Read PNP+DEF": four reads, each of which can fail.
         {"ReadPnpLength",
+         "ReadPNPClick",
          SwapInAnotherBoard,
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::PnpRequest, 0, 0},
@@ -437,27 +446,17 @@ std::vector<Row> Handlers() {
              t.expectLogAdded({""});
              EXPECT_EQ(t.form->PNPValid, 0);
          },
-         {{"SixBytes", vendor::PnpRequest, 6, 0,
+         // A descriptor that stops short of its length byte has failed: the board and
+         // editors the window knew stay, and the board is detected again.
+         {{"SixBytes", vendor::PnpRequest, 6, result::ShortRead,
            [](SweepTest& t) {
-               // Bytes 1 to 5 arrived; the counts after them read 0, and so do the editors
-               // sized by them.
-               const config::PnpDescriptor& p = t.form->PNPStruct;
-               EXPECT_EQ(p.RevMinor, 0x07);
-               EXPECT_EQ(p.DIOBytes, 3);
-               EXPECT_EQ(p.CTRBlocks, 0);
-               EXPECT_EQ(p.DACWords, 0);
-               EXPECT_EQ(p.PWMMaxChannels, 0);
-               EXPECT_EQ(p.MAPMaxOps, 0);
-               EXPECT_EQ(p.MAPMaxDstIdx, 0);
-               EXPECT_EQ(t.form->PNPValid, 1);
-               EXPECT_TRUE(t.form->PwmRows.empty());
-               EXPECT_TRUE(t.form->MapRows.empty());
-               EXPECT_TRUE(t.form->DefCtrRows.empty());
-               EXPECT_TRUE(t.form->WdgDacEdits.empty());
-               EXPECT_EQ(t.form->DefDioEdits.size(), 3u);
-               // The closing count follows the layout the descriptor gave: 13 + 2 * (2 + 1 + 3).
-               EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 19 Bytes."))
-                   << t.log().back().toStdString();
+               t.expectLogAdded({""});
+               EXPECT_EQ(t.form->PNPValid, 0);
+               EXPECT_EQ(t.form->PNPStruct, t.pnp);
+               EXPECT_EQ(t.form->DefDioEdits.size(), 4u);
+               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A");
+               EXPECT_EQ(t.form->PwmRows.size(), 8u);
+               EXPECT_EQ(t.form->DefCtrRows[0].LoadEdit[1]->text(), "BEEF");
            }},
           {"Nothing", vendor::PnpRequest, 0, 0,
            [](SweepTest& t) {
@@ -467,6 +466,7 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "no DEF read";
            }}}},
         {"ReadPnpDescriptor",
+         "ReadPNPClick",
          SwapInAnotherBoard,
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::PnpRequest, 1, 1},
@@ -478,39 +478,27 @@ std::vector<Row> Handlers() {
          },
          {}},
         {"ReadPnpDefLength",
+         "ReadPNPClick",
          {},
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::DefRequest, 0, 2},
          true,
          {"ListData"},
          [](SweepTest& t) { ExpectLogEndsAfterTheDescription(t); },
-         {{"TwelveBytes", vendor::DefRequest, 12, 0,
+         // A record that stops short of its length byte has failed: every editor keeps what
+         // it held, so that "Config RAM DEF" sends no zeros the board never sent.
+         {{"TwelveBytes", vendor::DefRequest, 12, result::ShortRead,
            [](SweepTest& t) {
-               // Up to the first PWM channel from the board, every field after it 0.
-               const config::DefLayout layout = config::DefLayoutOf(t.pnp);
-               EXPECT_EQ(t.features->globalTickEdit->text(), "FB4F");
-               EXPECT_EQ(t.features->pwmTickEdit->text(), "200");
-               EXPECT_EQ(t.form->PwmRows[0].RightEdit->text(), "50");
-               EXPECT_EQ(t.form->PwmRows[1].LeftEdit->text(), "0");
-               EXPECT_EQ(t.form->PwmRows[1].RightEdit->text(), "0");
-               EXPECT_FALSE(t.form->PwmRows[1].InvertCheck->isChecked());
-               EXPECT_EQ(t.features->pwmCountEdit->text(), "0");
-               EXPECT_EQ(t.features->mapTickEdit->text(), "0");
-               EXPECT_EQ(t.form->MapRows[2].LeftEdit->text(), "0");
-               EXPECT_EQ(t.form->MapRows[31].RightEdit->text(), "0");
-               EXPECT_EQ(t.features->mapCountEdit->text(), "0");
-               for (const auto* edits : {&t.form->DefDioEdits, &t.form->WdgDioEdits})
-                   for (const QLineEdit* e : *edits)
-                       EXPECT_EQ(e->text(), "00") << e->objectName().toStdString();
-               EXPECT_EQ(t.form->DefDacEdits[0]->text(), "0000");
-               EXPECT_EQ(t.configPanel->def_DACSetEdit->text(), "00");
-               const tools::CtrBlockRow& counters = t.form->DefCtrRows[0];
-               EXPECT_EQ(counters.ModeCombo[2]->currentIndex(), 0);
-               EXPECT_FALSE(counters.LoadCheck[0]->isChecked());
-               EXPECT_EQ(counters.LoadEdit[1]->text(), "0000");
-               const QString closing = QString("parsed DEFBuf data amounted to %1 Bytes.")
-                                           .arg(QString::number(layout.recordSize(), 16).toUpper());
-               EXPECT_TRUE(t.log().back().startsWith(closing)) << t.log().back().toStdString();
+               ExpectLogEndsAfterTheDescription(t);
+               EXPECT_EQ(t.features->globalTickEdit->text(), "0ABC");
+               EXPECT_EQ(t.features->pwmTickEdit->text(), "77");
+               EXPECT_EQ(t.form->PwmRows[1].RightEdit->text(), "66");
+               EXPECT_EQ(t.form->MapRows[2].LeftEdit->text(), "9");
+               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A");
+               EXPECT_EQ(t.form->WdgDioEdits[1]->text(), "A5");
+               EXPECT_EQ(t.configPanel->def_DACSetEdit->text(), "1F");
+               EXPECT_EQ(t.form->DefCtrRows[0].ModeCombo[2]->currentIndex(), 5);
+               EXPECT_EQ(t.form->PNPValid, 1) << "the descriptor itself was read";
            }},
           {"Nothing", vendor::DefRequest, 0, 0,
            [](SweepTest& t) {
@@ -519,6 +507,7 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.features->globalTickEdit->text(), "0ABC");
            }}}},
         {"ReadPnpDefRecord",
+         "ReadPNPClick",
          {},
          Click(&DeviceConfigPanel::ReadPNP),
          {vendor::DefRequest, 1, 3},
@@ -529,6 +518,7 @@ std::vector<Row> Handlers() {
 
         // The DEF and WDG images: the dump is logged before the write, and stays.
         {"ConfigRamDef",
+         "defButtonClick",
          {},
          Click(&DeviceConfigPanel::defButton),
          {vendor::DefRequest},
@@ -544,6 +534,7 @@ std::vector<Row> Handlers() {
          },
          {}},
         {"ConfigRamWdg",
+         "wdgButtonClick",
          {},
          Click(&DeviceConfigPanel::wdgButton),
          {vendor::DefRequest},
@@ -559,6 +550,7 @@ std::vector<Row> Handlers() {
 
         // The feature commands.
         {"WriteSetupIntoEeprom",
+         "SetDefaultsClick",
          {},
          Click(&FeaturePanel::SetDefaults),
          {vendor::DefRequest},
@@ -568,13 +560,17 @@ std::vector<Row> Handlers() {
              EXPECT_EQ(t.board->eepromByte(vendor::DefTableAddress), 0xFF) << "nothing committed";
          },
          {}},
-        FeatureCommand("RestoreFactoryDefaults", &FeaturePanel::RestoreDefaults),
-        FeatureCommand("LatchConfig", &FeaturePanel::latchBtn),
-        FeatureCommand("DebounceConfig", &FeaturePanel::Button1),
-        FeatureCommand("GlobalTickConfig", &FeaturePanel::Button2),
-        FeatureCommand("PwmSetTickOnly", &FeaturePanel::pwmSetCountButton),
-        FeatureCommand("MapSetTickOnly", &FeaturePanel::mapSetCountButton),
+        FeatureCommand("RestoreFactoryDefaults", "RestoreDefaultsClick",
+                       &FeaturePanel::RestoreDefaults),
+        FeatureCommand("LatchConfig", "latchBtnClick", &FeaturePanel::latchBtn),
+        FeatureCommand("DebounceConfig", "Button1Click", &FeaturePanel::Button1),
+        FeatureCommand("GlobalTickConfig", "Button2Click", &FeaturePanel::Button2),
+        FeatureCommand("PwmSetTickOnly", "pwmSetCountButtonClick",
+                       &FeaturePanel::pwmSetCountButton),
+        FeatureCommand("MapSetTickOnly", "mapSetCountButtonClick",
+                       &FeaturePanel::mapSetCountButton),
         {"PwmConfig",
+         "pwmConfigButtonCick",
          {},
          Click(&FeaturePanel::pwmConfigButton),
          {vendor::DefRequest},
@@ -590,6 +586,7 @@ std::vector<Row> Handlers() {
          },
          {}},
         {"MapConfig",
+         "mapConfigButtonClick",
          {},
          Click(&FeaturePanel::mapConfigButton),
          {vendor::DefRequest},
@@ -605,6 +602,7 @@ std::vector<Row> Handlers() {
 
         // The EEPROM tools.
         {"ReadByte",
+         "readBtnClick",
          [](SweepTest& t) { t.eeprom->addrEdit->setText("1E05"); },
          Click(&EepromPanel::readBtn),
          {vendor::EepromRequest},
@@ -614,6 +612,7 @@ std::vector<Row> Handlers() {
          {{"Nothing", vendor::EepromRequest, 0, 0,
            [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); }}}},
         {"WriteByte",
+         "writeBtnClick",
          [](SweepTest& t) {
              t.eeprom->addrEdit->setText("1E05");
              t.eeprom->dataEdit->setText("C3");
@@ -625,6 +624,7 @@ std::vector<Row> Handlers() {
          [](SweepTest& t) { EXPECT_EQ(t.board->eepromByte(0x1E05), 0x05); },
          {}},
         {"ReadUsr",
+         "ReadUSRClick",
          {},
          Click(&EepromPanel::ReadUSR),
          {vendor::EepromRequest},
@@ -640,6 +640,7 @@ std::vector<Row> Handlers() {
                t.expectLogAdded({"", "0x1E00: ", ""});
            }}}},
         {"ReadEepromDefLength",
+         "ReadDEFRawClick",
          [](SweepTest& t) { t.features->SetDefaults->click(); },
          Click(&EepromPanel::ReadDEFRaw),
          {vendor::EepromRequest, 0, 0},
@@ -657,6 +658,7 @@ std::vector<Row> Handlers() {
                t.expectLogAdded({"", "The DEF table is empty", ""});
            }}}},
         {"ReadEepromDefTable",
+         "ReadDEFRawClick",
          [](SweepTest& t) { t.features->SetDefaults->click(); },
          Click(&EepromPanel::ReadDEFRaw),
          {vendor::EepromRequest, 1, 1},
@@ -667,6 +669,7 @@ std::vector<Row> Handlers() {
 
         // The live monitor. The DIO reads go unreported; bytes they did not deliver read 0.
         {"MonitorRawDio",
+         "daqTimerTimer",
          [](SweepTest& t) {
              HoldDioInputs(t);
              t.tick();
@@ -680,6 +683,7 @@ std::vector<Row> Handlers() {
          {{"TwoBytes", vendor::DioRequest, 2, 0,
            [](SweepTest& t) { EXPECT_EQ(t.dioLines(), QStringList{"00 00 34 12  Raw  "}); }}}},
         {"MonitorLatchedDio",
+         "daqTimerTimer",
          [](SweepTest& t) {
              HoldDioInputs(t);
              t.monitor->ltchCB->click();
@@ -701,6 +705,7 @@ std::vector<Row> Handlers() {
                                                     "00 00 00 00  L Low", "00 00 00 00  L Hi "}));
            }}}},
         {"MonitorDebouncedDio",
+         "daqTimerTimer",
          [](SweepTest& t) {
              HoldDioInputs(t);
              t.monitor->debCB->click();
@@ -720,6 +725,7 @@ std::vector<Row> Handlers() {
            }}}},
         // The counter read is reported at every tick; its table shows 0 where nothing came.
         {"MonitorCounters",
+         "daqTimerTimer",
          HoldCounterLoads,
          Tick,
          {vendor::CounterReadAllRequest},
@@ -736,6 +742,7 @@ std::vector<Row> Handlers() {
 
         // Everything on: the counter read fails after the three DIO reads went through.
         {"MonitorEverything",
+         "daqTimerTimer",
          [](SweepTest& t) {
              HoldDioInputs(t);
              t.monitor->ltchCB->click();
@@ -757,6 +764,7 @@ std::vector<Row> Handlers() {
 
         // The counter tools.
         {"StartOutputFrequency",
+         "StartOutputFrequencyClick",
          {},
          Click(&CounterPanel::StartOutputFrequency),
          {vendor::CounterOutputFrequencyRequest, 0, 0},
@@ -766,6 +774,7 @@ std::vector<Row> Handlers() {
          {{"HalfTheFrequency", vendor::CounterOutputFrequencyRequest, 4, result::GeneralFailure,
            [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); }}}},
         {"StartOutputFrequencyReadBack",
+         "StartOutputFrequencyClick",
          {},
          Click(&CounterPanel::StartOutputFrequency),
          {vendor::CounterOutputFrequencyRequest, 1, 1},
@@ -774,6 +783,7 @@ std::vector<Row> Handlers() {
          [](SweepTest& t) { EXPECT_EQ(t.counters->actualFreqEdit->text(), ""); },
          {}},
         {"CounterModeLoad",
+         "ctrModeLostClick",
          {},
          Click(&CounterPanel::ctrModeLost),
          {vendor::CounterModeLoadRequest},
@@ -782,6 +792,7 @@ std::vector<Row> Handlers() {
          {},
          {}},
         {"CounterModeOnly",
+         "ctrModeOnlyClick",
          {},
          Click(&CounterPanel::ctrModeOnly),
          {vendor::CounterModeRequest},
@@ -864,7 +875,7 @@ TEST_P(Unplugged, ShowsTheBoardGoneAndFindsItWhenItIsBack) {
     expectNoErrorBox();
 }
 
-TEST_P(ShortReplies, ReadAsZerosWhereNothingCame) {
+TEST_P(ShortReplies, ReadAsZerosWhereNothingCameOrFail) {
     const ShortCase& c = GetParam();
     start(c.row);
     if (HasFatalFailure())
@@ -873,6 +884,8 @@ TEST_P(ShortReplies, ReadAsZerosWhereNothingCame) {
     c.row.act(*this);
 
     expectResultLine(c.row, c.reply.code);
+    if (c.reply.code != 0)
+        expectNothingElseChanged(c.row);
     c.reply.check(*this);
     expectNoErrorBox();
 }
