@@ -890,6 +890,48 @@ TEST_P(ShortReplies, ReadAsZerosWhereNothingCameOrFail) {
     expectNoErrorBox();
 }
 
+// Handlers that make no device call: they are not in the table above.
+const std::set<QString> kTalkToNoBoard = {
+    "WriteDataEditChange", // the byte count of the write data
+    "SaveButtonClick",     // the saved settings
+    "dioVRClick",          // presets from the detection's DIO byte count
+    "DIOConfigVRClick",
+    "ListClearClick", // the debug log
+    "dioCBClick",     // the monitor's check boxes
+};
+
+// Every handler slot of every tool panel is run by the sweep, or talks to no board.
+TEST_F(WindowTest, EveryPanelHandlerIsInTheSweepOrTalksToNoBoard) {
+    TMainForm& form = window();
+    std::set<QString> swept;
+    for (const Row& row : Handlers())
+        swept.insert(row.handler);
+    std::set<QString> handlers;
+    int panels = 0;
+    for (QObject* child : form.findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->objectName().endsWith("Panel"))
+            continue;
+        ++panels;
+        const QMetaObject* meta = child->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() != QMetaMethod::Slot)
+                continue;
+            const QString name = QString::fromLatin1(method.name());
+            handlers.insert(name);
+            EXPECT_TRUE(swept.contains(name) != kTalkToNoBoard.contains(name))
+                << meta->className() << "::" << name.toStdString()
+                << (swept.contains(name) ? " is swept and listed as talking to no board"
+                                         : " is neither swept nor listed as talking to no board");
+        }
+    }
+    EXPECT_EQ(panels, 6);
+    // Neither list names a handler that is not there.
+    for (const std::set<QString>* names : {&std::as_const(swept), &kTalkToNoBoard})
+        for (const QString& name : *names)
+            EXPECT_TRUE(handlers.contains(name)) << name.toStdString() << " is no panel's slot";
+}
+
 namespace {
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
     return info.param.name;
