@@ -4,11 +4,16 @@
 
 #include "WindowFixture.h"
 
+#include "config/PnpDescriptor.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -149,6 +154,28 @@ bool CaptionFits(QWidget* control, int width) {
     return true;
 }
 
+// The boards whose editors the arrangement must hold: none read yet, a typical board, and one
+// with every count at 255, whose DIO rows are far wider than their group box.
+std::vector<std::pair<const char*, config::PnpDescriptor>> Boards() {
+    config::PnpDescriptor typical;
+    typical.ADCBytes = 2;
+    typical.DIOConBytes = 1;
+    typical.DIOBytes = 4;
+    typical.CTRBlocks = 1;
+    typical.DACWords = 2;
+    typical.PWMMaxChannels = 8;
+    typical.MAPMaxOps = 32;
+    config::PnpDescriptor wide;
+    wide.ADCBytes = wide.DIOConBytes = wide.DIOBytes = wide.CTRBlocks = wide.DACWords = 255;
+    wide.PWMMaxChannels = wide.MAPMaxOps = 255;
+    return {{"no board", {}}, {"typical board", typical}, {"every count at 255", wide}};
+}
+
+void BuildEditorsFor(TMainForm& form, const config::PnpDescriptor& board) {
+    form.PNPStruct = board;
+    form.deviceConfigPanel->BuildConfigEditors();
+}
+
 } // namespace
 
 TEST_F(WindowTest, GroupBoxTitlesAreSetIntoTheirFrameLineAtMidTitle) {
@@ -177,27 +204,31 @@ TEST_F(WindowTest, GroupBoxTitlesAreSetIntoTheirFrameLineAtMidTitle) {
 TEST_F(WindowTest, NoControlCrossesTheFrameOrTheTitleOfItsGroupBox) {
     TMainForm& form = window();
     form.show();
-    int checked = 0;
-    for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
-        const BoxDrawing drawing = DrawingOf(box);
-        for (QWidget* control : DesignControls(form)) {
-            if (control->parentWidget() != box)
-                continue;
-            SCOPED_TRACE(NameOf(box) + " / " + NameOf(control));
-            ++checked;
-            const QRect shown = ShownExtent(control);
-            EXPECT_FALSE(shown.intersects(drawing.title))
-                << "title " << drawing.title.top() << ".." << drawing.title.bottom();
-            QRect allowed = drawing.interior;
-            if (onTheTopEdge.count(NameOf(control)))
-                allowed.setTop(shown.top());
-            EXPECT_TRUE(allowed.contains(shown))
-                << "shown at " << shown.left() << "," << shown.top() << " to " << shown.right()
-                << "," << shown.bottom() << "; inside the frame: " << allowed.left() << ","
-                << allowed.top() << " to " << allowed.right() << "," << allowed.bottom();
+    for (const auto& [name, board] : Boards()) {
+        SCOPED_TRACE(name);
+        BuildEditorsFor(form, board);
+        int checked = 0;
+        for (QGroupBox* box : form.findChildren<QGroupBox*>()) {
+            const BoxDrawing drawing = DrawingOf(box);
+            for (QWidget* control : DesignControls(form)) {
+                if (control->parentWidget() != box)
+                    continue;
+                SCOPED_TRACE(NameOf(box) + " / " + NameOf(control));
+                ++checked;
+                const QRect shown = ShownExtent(control);
+                EXPECT_FALSE(shown.intersects(drawing.title))
+                    << "title " << drawing.title.top() << ".." << drawing.title.bottom();
+                QRect allowed = drawing.interior;
+                if (onTheTopEdge.count(NameOf(control)))
+                    allowed.setTop(shown.top());
+                EXPECT_TRUE(allowed.contains(shown))
+                    << "shown at " << shown.left() << "," << shown.top() << " to " << shown.right()
+                    << "," << shown.bottom() << "; inside the frame: " << allowed.left() << ","
+                    << allowed.top() << " to " << allowed.right() << "," << allowed.bottom();
+            }
         }
+        EXPECT_GE(checked, 80);
     }
-    EXPECT_GE(checked, 80);
 }
 
 TEST_F(WindowTest, NoTwoSiblingControlsOverlap) {
@@ -207,20 +238,57 @@ TEST_F(WindowTest, NoTwoSiblingControlsOverlap) {
     // button's top row on the read data field's bottom row.
     const std::set<std::pair<std::string, std::string>> meantToOverlap = {
         {"ListData", "ListClear"}, {"ReadDataEdit", "SaveButton"}};
-    const std::vector<QWidget*> controls = DesignControls(form);
-    ASSERT_GE(controls.size(), 120u);
-    std::vector<QRect> shown;
-    for (QWidget* control : controls)
-        shown.push_back(ShownExtent(control));
-    for (std::size_t a = 0; a < controls.size(); ++a)
-        for (std::size_t b = a + 1; b < controls.size(); ++b) {
-            if (controls[a]->parentWidget() != controls[b]->parentWidget() ||
-                !shown[a].intersects(shown[b]))
-                continue;
-            const std::string first = NameOf(controls[a]), second = NameOf(controls[b]);
-            if (!meantToOverlap.count({first, second}) && !meantToOverlap.count({second, first}))
-                ADD_FAILURE() << first << " overlaps " << second;
+    for (const auto& [name, board] : Boards()) {
+        SCOPED_TRACE(name);
+        BuildEditorsFor(form, board);
+        const std::vector<QWidget*> controls = DesignControls(form);
+        ASSERT_GE(controls.size(), 120u);
+        std::vector<QRect> shown;
+        for (QWidget* control : controls)
+            shown.push_back(ShownExtent(control));
+        for (std::size_t a = 0; a < controls.size(); ++a)
+            for (std::size_t b = a + 1; b < controls.size(); ++b) {
+                if (controls[a]->parentWidget() != controls[b]->parentWidget() ||
+                    !shown[a].intersects(shown[b]))
+                    continue;
+                const std::string first = NameOf(controls[a]), second = NameOf(controls[b]);
+                if (!meantToOverlap.count({first, second}) &&
+                    !meantToOverlap.count({second, first}))
+                    ADD_FAILURE() << first << " overlaps " << second;
+            }
+    }
+}
+
+// However many editors the board calls for, each can be brought into sight in its box: the DIO
+// rows' box scrolls sideways and the others scroll down, so none lies out of reach. The
+// captions above the DIO rows show whole.
+TEST_F(WindowTest, EveryRunTimeEditorCanBeScrolledIntoSightWhole) {
+    TMainForm& form = window();
+    form.show();
+    BuildEditorsFor(form, Boards().back().second);
+    tools::DeviceConfigPanel& config = *form.deviceConfigPanel;
+    for (QWidget* page : {config.iostructGB->parentWidget(), config.WDG_GB->parentWidget()}) {
+        form.PageControl1->setCurrentWidget(page);
+        QApplication::processEvents();
+        for (QScrollArea* box : page->findChildren<QScrollArea*>()) {
+            SCOPED_TRACE(NameOf(box));
+            int editors = 0;
+            for (QWidget* editor : box->widget()->findChildren<QWidget*>()) {
+                if (!qobject_cast<QLineEdit*>(editor) && !qobject_cast<QComboBox*>(editor))
+                    continue;
+                ++editors;
+                box->ensureWidgetVisible(editor);
+                const QRect shown(editor->mapTo(box->viewport(), QPoint(0, 0)), editor->size());
+                if (!box->viewport()->rect().contains(shown))
+                    ADD_FAILURE() << NameOf(editor) << " stays out of sight";
+            }
+            EXPECT_GE(editors, 255);
         }
+    }
+    EXPECT_EQ(config.iostructDIOConLabel->text(), "DIO Control Bytes 0 through 254");
+    for (QLabel* caption : {config.iostructDIOConLabel, config.iostructDIOBytesLabel,
+                            config.WDGiostructdioconLabel, config.WDGiostructdiobytesLabel})
+        EXPECT_TRUE(CaptionFits(caption, caption->width())) << NameOf(caption);
 }
 
 TEST_F(WindowTest, CaptionsFitTheirDesignWidthOrTheControlGrewToFit) {

@@ -34,6 +34,9 @@ namespace {
 QScrollArea* dioRowsBox(QGroupBox* group, const char* name) {
     QScrollArea* box = scrollBox(group, name, {2, 14, 299, 90}, false);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Drawn as part of the group box, as the rows were.
+    box->viewport()->setAutoFillBackground(false);
+    box->widget()->setAutoFillBackground(false);
     return box;
 }
 
