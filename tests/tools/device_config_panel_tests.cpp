@@ -270,6 +270,43 @@ TEST_F(DeviceConfigPanelTest, ReadPnpDescribesTheBoardBuildsTheEditorsAndFillsTh
     EXPECT_EQ(writes()[1].data, wdgImage);
 }
 
+namespace {
+// Counts the paint events of a window and everything in it.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* window) {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(DeviceConfigPanelTest, ARereadOfAnUnchangedBoardChangesAndRepaintsNothing) {
+    const config::PnpDescriptor d = TypicalBoard();
+    board(d, Record(config::BuildDefImage(d, TypicalTexts())));
+    client.show();
+    panel->ReadPNP->click();
+    QApplication::processEvents();
+    int textChanges = 0;
+    for (QLineEdit* e : client.findChildren<QLineEdit*>())
+        QObject::connect(e, &QLineEdit::textChanged, [&textChanges] { ++textChanges; });
+    const PaintWatch watch(&client);
+
+    panel->ReadPNP->click();
+    QApplication::processEvents();
+    EXPECT_EQ(textChanges, 0);
+    EXPECT_EQ(watch.paints, 0);
+    EXPECT_EQ(context.results, std::vector<std::uint32_t>(8, 0u));
+}
+
 TEST_F(DeviceConfigPanelTest, AnEmptyTableKeepsTheDescriptorAndReadsNoDef) {
     const config::PnpDescriptor previous = TypicalBoard();
     f.PNPStruct = previous;
@@ -588,6 +625,67 @@ TEST_F(DeviceConfigPanelTest, AfterARebuildTheRowsAreInSightAndTheFocusStaysWher
         EXPECT_TRUE(box->widget()->isVisible()) << box->objectName().toStdString();
     EXPECT_TRUE(f.PwmRows[11].RightEdit->isVisible());
     EXPECT_TRUE(f.DefCtrRows[0].ModeCombo[2]->isVisible());
+}
+
+namespace {
+// The widgets of a page's run-time editors in the order in which they are made, then the PWM
+// and MAP rows'.
+std::vector<QWidget*> MadeOrder(const std::vector<QLineEdit*>& adc,
+                                const std::vector<QLineEdit*>& dioCon,
+                                const std::vector<QLineEdit*>& dio,
+                                const std::vector<CtrBlockRow>& counters,
+                                const std::vector<QLineEdit*>& dac, const std::vector<BitRow>& pwm,
+                                const std::vector<BitRow>& map) {
+    std::vector<QWidget*> order;
+    for (const auto* edits : {&adc, &dioCon, &dio})
+        order.insert(order.end(), edits->begin(), edits->end());
+    for (const CtrBlockRow& row : counters)
+        for (int j = 0; j < 3; ++j)
+            order.insert(order.end(), {row.ModeCombo[j], row.LoadCheck[j], row.LoadEdit[j]});
+    order.insert(order.end(), dac.begin(), dac.end());
+    for (const auto* rows : {&pwm, &map})
+        for (const BitRow& row : *rows)
+            order.insert(order.end(), {row.LeftEdit, row.InvertCheck, row.RightEdit});
+    return order;
+}
+
+// The same widgets in the order in which Tab reaches them.
+std::vector<QWidget*> TabOrderOf(const std::vector<QWidget*>& editors) {
+    const std::set<QWidget*> wanted(editors.begin(), editors.end());
+    std::vector<QWidget*> order;
+    QWidget* start = editors.front()->window();
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        if (wanted.count(w))
+            order.push_back(w);
+    return order;
+}
+} // namespace
+
+TEST_F(DeviceConfigPanelTest, TabFollowsTheOrderInWhichTheEditorsAreMadeAfterEveryRebuild) {
+    config::PnpDescriptor counts = TypicalBoard();
+    counts.PWMMaxChannels = 4;
+    counts.MAPMaxOps = 4;
+    counts.ADCBytes = 0;
+    std::vector<config::PnpDescriptor> rebuilds{counts};
+    counts.PWMMaxChannels = 8; // the new PWM rows come before the MAP rows made earlier
+    counts.ADCBytes = 2;       // and the adc edits before every other kind
+    counts.DIOBytes = 5;
+    rebuilds.push_back(counts);
+    counts.CTRBlocks = 3;
+    counts.MAPMaxOps = 2;
+    rebuilds.push_back(counts);
+    for (const config::PnpDescriptor& next : rebuilds) {
+        f.PNPStruct = next;
+        panel->BuildConfigEditors();
+        const std::vector<QWidget*> defPage =
+            MadeOrder(f.DefAdcEdits, f.DefDioConEdits, f.DefDioEdits, f.DefCtrRows, f.DefDacEdits,
+                      f.PwmRows, f.MapRows);
+        EXPECT_EQ(TabOrderOf(defPage), defPage);
+        const std::vector<QWidget*> wdgPage =
+            MadeOrder(f.WdgAdcEdits, f.WdgDioConEdits, f.WdgDioEdits, f.WdgCtrRows, f.WdgDacEdits,
+                      f.PwmRows, f.MapRows);
+        EXPECT_EQ(TabOrderOf(wdgPage), wdgPage);
+    }
 }
 
 TEST_F(DeviceConfigPanelTest, ARebuildGivesBackTheDrawingOfAContainerItFoundHeld) {
