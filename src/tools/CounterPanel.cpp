@@ -5,10 +5,9 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "codec/FloatText.h"
 #include "codec/NumberText.h"
-#include "config/CounterControl.h"
-#include "device/DeviceLibrary.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -63,33 +62,32 @@ void CounterPanel::compatibleBoardFound(bool hasCounterBlocks) {
 }
 
 void CounterPanel::StartOutputFrequencyClick(QObject*) {
-    double hz = codec::FloatFieldValue(freqEdit->text().toStdString());
+    const double hz = codec::FloatFieldValue(freqEdit->text().toStdString());
     const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
-    if (context_.ShowResult(context_.library().CTR_StartOutputFreq(device::diOnly, block, hz)) !=
-        0) {
+    const board::OutputFrequency started =
+        board::StartOutputFrequency(context_.library(), block, hz);
+    if (context_.ShowResult(started.code) != 0) {
         actualFreqEdit->clear();
         return;
     }
-    // The library leaves in hz the frequency the board could actually set.
-    actualFreqEdit->setText(QString::fromStdString(codec::FloatToText(hz)));
+    // What the board's clock could actually give.
+    actualFreqEdit->setText(QString::fromStdString(codec::FloatToText(started.actualHz)));
 }
 
 void CounterPanel::ctrModeLostClick(QObject*) {
     const std::int32_t counter = decimal(ctrEdit);
-    const std::uint8_t control = config::CounterControlByte(counter, decimal(ctrModeEdit));
+    const std::int32_t mode = decimal(ctrModeEdit);
     const auto load =
         static_cast<std::uint16_t>(codec::HexFieldValue(ctrLoadEdit->text().toStdString()));
     const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
-    context_.ShowResult(context_.library().CTR_8254ModeLoad(
-        device::diOnly, block, static_cast<std::uint32_t>(counter), control, load));
+    context_.ShowResult(board::LoadCounter(context_.library(), block, counter, mode, load));
 }
 
 void CounterPanel::ctrModeOnlyClick(QObject*) {
     const std::int32_t counter = decimal(ctrEdit);
-    const std::uint8_t control = config::CounterControlByte(counter, decimal(ctrModeEdit));
+    const std::int32_t mode = decimal(ctrModeEdit);
     const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
-    context_.ShowResult(context_.library().CTR_8254Mode(
-        device::diOnly, block, static_cast<std::uint32_t>(counter), control));
+    context_.ShowResult(board::SetCounterMode(context_.library(), block, counter, mode));
 }
 
 } // namespace tools

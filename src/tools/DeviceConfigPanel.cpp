@@ -8,12 +8,12 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "codec/HexCodec.h"
 #include "config/DefImages.h"
 #include "config/DefLayout.h"
 #include "config/DefRecord.h"
 #include "config/PnpDescriptor.h"
-#include "device/DeviceLibrary.h"
 #include "device/ResultCodes.h"
 
 #include <QGroupBox>
@@ -109,8 +109,6 @@ DeviceConfigPanel::~DeviceConfigPanel() = default;
 
 namespace {
 
-using device::vendor::TableBuffer;
-
 QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
@@ -122,6 +120,12 @@ char decimalSeparator() {
     return first.unicode() < 0x80 ? static_cast<char>(first.unicode()) : '.';
 }
 
+// Hands a table read's outcome to the result line: a table that arrived shorter than its
+// length byte says has failed. Returns whether the read succeeded.
+bool showTableResult(ToolContext& context, const board::TableReply& reply) {
+    return context.ShowResult(reply.cutShort() ? device::result::ShortRead : reply.code()) == 0;
+}
+
 void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
     QStringList joined;
     for (const std::string& line : lines)
@@ -131,46 +135,20 @@ void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
 
 } // namespace
 
-DeviceConfigPanel::TableOutcome DeviceConfigPanel::readTable(const device::vendor::VendorRead& read,
-                                                             TableBuffer& table) {
-    device::DeviceLibrary& library = context_.library();
-    std::uint32_t length = 1;
-    if (context_.ShowResult(library.GenericVendorRead(device::diOnly, read.request, read.value,
-                                                      read.index, length, table)) != 0)
-        return TableOutcome::failed;
-    // An erased table reads 0xFF.
-    if (table[0] == 0xFF)
-        table[0] = 0;
-    if (table[0] == 0)
-        return TableOutcome::empty;
-    const std::uint32_t announced = table[0] + 1u;
-    length = announced;
-    std::uint32_t code = library.GenericVendorRead(device::diOnly, read.request, read.value,
-                                                   read.index, length, table);
-    if (code == 0 && length < announced)
-        code = device::result::ShortRead;
-    if (context_.ShowResult(code) != 0)
-        return TableOutcome::failed;
-    return TableOutcome::read;
-}
-
 void DeviceConfigPanel::ReadPNPClick(QObject*) {
     RuntimeFields& f = context_.fields();
     DebugLog& log = context_.debugLog();
     f.PNPValid = 0;
     log.separate();
-    TableBuffer reply{};
-    switch (readTable(device::vendor::PnpDescriptorRead, reply)) {
-    case TableOutcome::failed:
+    const board::DescriptorReply reply = board::ReadDescriptor(context_.library());
+    if (!showTableResult(context_, reply.table))
         return;
-    case TableOutcome::empty:
+    if (reply.table.empty()) {
         log.append(QStringLiteral("The pnp table is empty"));
-        break;
-    case TableOutcome::read:
-        f.PNPStruct = config::PnpDescriptorFromReply(reply);
+    } else {
+        f.PNPStruct = reply.descriptor;
         appendLines(log, config::PnpDescriptionLines(f.PNPStruct));
         f.PNPValid = 1;
-        break;
     }
     log.separate();
     BuildConfigEditors();
@@ -196,11 +174,11 @@ void DeviceConfigPanel::LoadDEFIntoEditors() {
         return;
     DebugLog& log = context_.debugLog();
     log.separate();
-    TableBuffer record{};
-    if (readTable(device::vendor::DefRecordRead, record) != TableOutcome::read)
+    const board::TableReply record = board::ReadDefRecord(context_.library());
+    if (!showTableResult(context_, record) || record.empty())
         return;
     const config::DefReading reading =
-        config::ReadDefRecord(f.PNPStruct, record, decimalSeparator());
+        config::ReadDefRecord(f.PNPStruct, record.bytes, decimalSeparator());
 
     const config::DefEditorTexts& t = reading.editors;
     features_.showSettings(t);
@@ -211,11 +189,9 @@ void DeviceConfigPanel::LoadDEFIntoEditors() {
     appendLines(log, reading.lines);
 }
 
-void DeviceConfigPanel::sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image) {
+void DeviceConfigPanel::logImage(const std::vector<std::uint8_t>& image) {
     const auto length = static_cast<std::uint32_t>(image.size());
     context_.debugLog().append(text(codec::HexDump(0, length, image, std::string())));
-    context_.ShowResult(context_.library().GenericVendorWrite(
-        device::diOnly, device::vendor::DefRequest, 0, index, image));
 }
 
 void DeviceConfigPanel::defButtonClick(QObject*) {
@@ -231,7 +207,9 @@ void DeviceConfigPanel::defButtonClick(QObject*) {
     texts.defIo = defEditors->texts();
     texts.wdgIo = wdgEditors->texts();
     // A text that is not a number ends the handler here, before anything is logged or sent.
-    sendImage(device::vendor::DefImageIndex, config::BuildDefImage(f.PNPStruct, texts));
+    const std::vector<std::uint8_t> image = config::BuildDefImage(f.PNPStruct, texts);
+    logImage(image);
+    context_.ShowResult(board::WriteDefImage(context_.library(), image));
 }
 
 void DeviceConfigPanel::wdgButtonClick(QObject*) {
@@ -241,8 +219,10 @@ void DeviceConfigPanel::wdgButtonClick(QObject*) {
         context_.showError(text(config::OverlongImageText("WDG", length)));
         return;
     }
-    sendImage(device::vendor::WdgImageIndex,
-              config::BuildWdgImage(f.PNPStruct, textOf(wdgSecondsEdit), wdgEditors->texts()));
+    const std::vector<std::uint8_t> image =
+        config::BuildWdgImage(f.PNPStruct, textOf(wdgSecondsEdit), wdgEditors->texts());
+    logImage(image);
+    context_.ShowResult(board::WriteWdgImage(context_.library(), image));
 }
 
 } // namespace tools

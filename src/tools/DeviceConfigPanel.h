@@ -2,8 +2,6 @@
 
 #include "IoStructEditors.h"
 
-#include "device/VendorRequests.h"
-
 #include <QObject>
 #include <QString>
 
@@ -79,12 +77,8 @@ public:
     std::unique_ptr<IoStructEditors> defEditors, wdgEditors;
 
 private:
-    enum class TableOutcome { failed, empty, read };
-    // The length byte, then the whole table into the zeroed buffer; each result goes to
-    // ShowResult. A table that arrives shorter than its length byte says has failed.
-    TableOutcome readTable(const device::vendor::VendorRead& read,
-                           device::vendor::TableBuffer& table);
-    void sendImage(std::uint16_t index, const std::vector<std::uint8_t>& image);
+    // The image is logged as a hex dump before it is sent.
+    void logImage(const std::vector<std::uint8_t>& image);
 
     ToolContext& context_;
     DefFeatureEditors& features_;

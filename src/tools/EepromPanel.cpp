@@ -5,9 +5,9 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "config/EepromTools.h"
 #include "device/ResultCodes.h"
-#include "device/VendorRequests.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace tools {
 
@@ -58,11 +59,10 @@ EepromPanel::EepromPanel(ToolContext& context, QWidget* client, QWidget* debugPa
 
 void EepromPanel::readBtnClick(QObject*) {
     const std::uint16_t address = config::ReadByteAddress(textOf(addrEdit));
-    std::uint8_t byte[1] = {0};
-    std::uint32_t length = 1;
-    showEepromRead(address, length, byte);
+    const board::EepromByte byte = board::ReadEepromByte(context_.library(), address);
+    context_.ShowResult(byte.code);
     // Logged whatever the result: a failed read shows what the byte holds.
-    context_.debugLog().append(QString::fromStdString(config::ReadByteLine(address, byte[0])));
+    context_.debugLog().append(QString::fromStdString(config::ReadByteLine(address, byte.value)));
 }
 
 void EepromPanel::writeBtnClick(QObject*) {
@@ -76,45 +76,33 @@ void EepromPanel::writeBtnClick(QObject*) {
     if (data > 0xFF)
         return;
     const auto value = static_cast<std::uint8_t>(data);
-    const std::uint32_t code = context_.ShowResult(device::vendor::EEPROMWrite(
-        context_.library(), static_cast<std::uint16_t>(*address), value));
+    const std::uint32_t code = context_.ShowResult(
+        board::WriteEepromByte(context_.library(), static_cast<std::uint16_t>(*address), value));
     if (code == device::result::Success)
         context_.debugLog().append(QString::fromStdString(config::WriteByteLine(*address, value)));
 }
 
-std::uint32_t EepromPanel::showEepromRead(std::uint16_t address, std::uint32_t& length,
-                                          std::span<std::uint8_t> data) {
-    return context_.ShowResult(
-        device::vendor::EEPROMRead(context_.library(), address, length, data));
-}
-
-void EepromPanel::DumpEEPROMTable(std::uint16_t address, const std::string& name,
-                                  std::uint32_t fixedLength, bool lengthPrefixed) {
+void EepromPanel::DumpEEPROMTable(const std::string& name, bool lengthPrefixed) {
     DebugLog& log = context_.debugLog();
     log.separate();
-    // Fresh for every dump: nothing of an earlier one shows.
-    device::vendor::TableBuffer buffer{};
-    std::uint32_t length = 1;
-    if (lengthPrefixed &&
-        showEepromRead(address, length, std::span(buffer).first(1)) != device::result::Success)
+    const board::TableDump dump = board::DumpEepromTable(
+        context_.library(), lengthPrefixed ? board::EepromTable::Def : board::EepromTable::User);
+    if (context_.ShowResult(dump.code) != device::result::Success)
         return;
-    const std::uint32_t tableLength =
-        config::TableDumpLength(lengthPrefixed, fixedLength, buffer[0]);
-    length = tableLength;
-    if (tableLength != 0 && showEepromRead(address, length, buffer) != device::result::Success)
-        return;
-    const auto received = std::span(buffer).first(std::min<std::size_t>(length, buffer.size()));
-    log.append(QString::fromStdString(config::TableDumpText(address, name, tableLength, received)));
+    // At most what was asked for, whatever the library says arrived.
+    const auto shown = std::span(dump.received)
+                           .first(std::min<std::size_t>(dump.received.size(), dump.readLength));
+    log.append(
+        QString::fromStdString(config::TableDumpText(dump.address, name, dump.readLength, shown)));
     log.separate();
 }
 
 void EepromPanel::ReadUSRClick(QObject*) {
-    static_assert(device::vendor::UserAreaSize <= std::tuple_size_v<device::vendor::TableBuffer>);
-    DumpEEPROMTable(device::vendor::UserAreaAddress, "USER", device::vendor::UserAreaSize, false);
+    DumpEEPROMTable("USER", false);
 }
 
 void EepromPanel::ReadDEFRawClick(QObject*) {
-    DumpEEPROMTable(device::vendor::DefTableAddress, "DEF", 0, true);
+    DumpEEPROMTable("DEF", true);
 }
 
 void EepromPanel::ListClearClick(QObject*) {

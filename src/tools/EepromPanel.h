@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 class QGroupBox;
@@ -43,14 +41,9 @@ public:
     QPushButton* ListClear;
 
 private:
-    // Dumps one table into the debug log, between empty lines. A length-prefixed table starts
-    // with the number of bytes that follow it; fixedLength is used otherwise.
-    void DumpEEPROMTable(std::uint16_t address, const std::string& name, std::uint32_t fixedLength,
-                         bool lengthPrefixed);
-
-    // An EEPROM read whose result goes to the result line; returns the result.
-    std::uint32_t showEepromRead(std::uint16_t address, std::uint32_t& length,
-                                 std::span<std::uint8_t> data);
+    // Dumps the USER table, or the length-prefixed DEF table, into the debug log, between
+    // empty lines.
+    void DumpEEPROMTable(const std::string& name, bool lengthPrefixed);
 
     ToolContext& context_;
 };

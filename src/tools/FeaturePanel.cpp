@@ -7,8 +7,8 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "config/FeatureCommands.h"
-#include "device/VendorRequests.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -161,36 +161,34 @@ void FeaturePanel::wireEvents() {
         context_.useEditKeyPress(e);
 }
 
-void FeaturePanel::sendCommand(std::uint16_t value, std::uint16_t index,
-                               std::span<const std::uint8_t> data) {
-    context_.ShowResult(context_.library().GenericVendorWrite(
-        device::diOnly, device::vendor::DefRequest, value, index, data));
+device::DeviceLibrary& FeaturePanel::library() {
+    return context_.library();
 }
 
 void FeaturePanel::SetDefaultsClick(QObject*) {
-    sendCommand(device::vendor::EepromCommandGuard, device::vendor::CommitSetupIndex, {});
+    context_.ShowResult(board::WriteSetupIntoEeprom(library()));
 }
 
 void FeaturePanel::RestoreDefaultsClick(QObject*) {
-    sendCommand(device::vendor::EepromCommandGuard, device::vendor::RestoreFactoryIndex, {});
+    context_.ShowResult(board::RestoreFactoryDefaults(library()));
 }
 
 void FeaturePanel::latchBtnClick(QObject*) {
-    sendCommand(0, device::vendor::LatchConfigIndex, config::LatchBlock(textOf(latchEdit)));
+    context_.ShowResult(board::ConfigureLatch(library(), config::LatchBlock(textOf(latchEdit))));
 }
 
 void FeaturePanel::Button1Click(QObject*) {
-    sendCommand(0, device::vendor::DebConfigIndex,
-                config::DebBlock(textOf(debTickEdit), textOf(debTimeEdit)));
+    const auto block = config::DebBlock(textOf(debTickEdit), textOf(debTimeEdit));
+    context_.ShowResult(board::ConfigureDeb(library(), block));
 }
 
 void FeaturePanel::Button2Click(QObject*) {
-    sendCommand(config::GlobalTickValue(textOf(globalTickEdit)), device::vendor::GlobalTickIndex,
-                {});
+    const std::uint16_t divisor = config::GlobalTickValue(textOf(globalTickEdit));
+    context_.ShowResult(board::SetGlobalTick(library(), divisor));
 }
 
 void FeaturePanel::pwmSetCountButtonClick(QObject*) {
-    sendCommand(0, device::vendor::PwmTickIndex, config::TickBlock(textOf(pwmTickEdit)));
+    context_.ShowResult(board::SetPwmTick(library(), config::TickBlock(textOf(pwmTickEdit))));
 }
 
 void FeaturePanel::pwmConfigButtonCick(QObject*) {
@@ -199,11 +197,11 @@ void FeaturePanel::pwmConfigButtonCick(QObject*) {
     const config::PwmTable table =
         config::PwmTableFrom(textOf(pwmTickEdit), rows, textOf(pwmCountEdit));
     showLines(pwmDebugMemo, config::PwmTableLines(table, rows.size()));
-    sendCommand(0, device::vendor::PwmConfigIndex, table);
+    context_.ShowResult(board::ConfigurePwm(library(), table));
 }
 
 void FeaturePanel::mapSetCountButtonClick(QObject*) {
-    sendCommand(0, device::vendor::MapTickIndex, config::TickBlock(textOf(mapTickEdit)));
+    context_.ShowResult(board::SetMapTick(library(), config::TickBlock(textOf(mapTickEdit))));
 }
 
 void FeaturePanel::mapConfigButtonClick(QObject*) {
@@ -212,7 +210,7 @@ void FeaturePanel::mapConfigButtonClick(QObject*) {
     const config::MapTable table =
         config::MapTableFrom(textOf(mapTickEdit), rows, textOf(mapCountEdit));
     showLines(mapDebugMemo, config::MapTableLines(table, rows.size()));
-    sendCommand(0, device::vendor::MapConfigIndex, table);
+    context_.ShowResult(board::ConfigureMap(library(), table));
 }
 
 } // namespace tools

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 
 class QGroupBox;
 class QLabel;
@@ -16,6 +15,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QWidget;
+
+namespace device {
+class DeviceLibrary;
+}
 
 namespace tools {
 
@@ -100,8 +103,7 @@ public:
 private:
     void createControls(QWidget* client);
     void wireEvents();
-    // Request 0x3C to the board; the result goes to the result line.
-    void sendCommand(std::uint16_t value, std::uint16_t index, std::span<const std::uint8_t> data);
+    device::DeviceLibrary& library();
 
     ToolContext& context_;
     Anchors* anchors_;

@@ -6,11 +6,10 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "codec/HexCodec.h"
 #include "codec/NumberText.h"
 #include "config/GenericRequest.h"
-#include "device/DeviceLibrary.h"
-#include "device/VendorRequests.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,8 +127,7 @@ void GenericRequestPanel::WriteButtonClick(QObject*) {
     const std::vector<std::uint8_t> data = codec::ParseHexBytes(textOf(WriteDataEdit));
     const config::RequestFields fields =
         config::RequestFieldsFromTexts(textOf(ReqEdit), textOf(ValueEdit), textOf(IndexEdit));
-    context_.ShowResult(context_.library().GenericVendorWrite(device::diOnly, fields.request,
-                                                              fields.value, fields.index, data));
+    context_.ShowResult(board::VendorWrite(context_.library(), fields, data));
 }
 
 void GenericRequestPanel::ReadButtonClick(QObject*) {
@@ -139,16 +137,13 @@ void GenericRequestPanel::ReadButtonClick(QObject*) {
         context_.showError(QString::fromStdString(*refusal));
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(wanted));
     const config::RequestFields fields =
         config::RequestFieldsFromTexts(textOf(ReqEdit), textOf(ValueEdit), textOf(IndexEdit));
-    std::uint32_t length = static_cast<std::uint32_t>(wanted);
-    if (context_.ShowResult(context_.library().GenericVendorRead(
-            device::diOnly, fields.request, fields.value, fields.index, length, buffer)) != 0)
+    const board::ReceivedBytes received =
+        board::VendorRead(context_.library(), fields, static_cast<std::uint16_t>(wanted));
+    if (context_.ShowResult(received.code) != 0)
         return;
-    const auto received =
-        std::span<const std::uint8_t>(buffer).first(std::min<std::size_t>(length, buffer.size()));
-    const config::ReadReplyTexts reply = config::ReadReplyTextsOf(received);
+    const config::ReadReplyTexts reply = config::ReadReplyTextsOf(received.bytes);
     setText(ReadDataEdit, reply.data);
     setText(ReadLenEdit, reply.length);
 }
@@ -162,35 +157,21 @@ void GenericRequestPanel::stage(const config::StagedRequest& staged) {
     (staged.focus == config::SendButton::Read ? ReadButton : WriteButton)->setFocus();
 }
 
-void GenericRequestPanel::stageWatchdog(std::uint16_t valueAndIndex) {
-    // The read's outcome is not shown; a failed read stages no data bytes.
-    std::array<std::uint8_t, 1> byteCount{};
-    std::uint32_t length = byteCount.size();
-    const device::ResultCode code = device::vendor::EEPROMRead(
-        context_.library(), device::vendor::WatchdogLengthAddress, length, byteCount);
-    const std::uint8_t count = code == 0 && length == byteCount.size() ? byteCount[0] : 0;
-    stage(config::StageRequest(device::vendor::WatchdogRequest, valueAndIndex, count, count + 3u,
-                               config::SendButton::Write));
-}
-
 void GenericRequestPanel::WatchdogVRClick(QObject*) {
-    stageWatchdog(0x0000);
+    // The read of the watchdog's byte count is not shown.
+    stage(board::WatchdogPreset(context_.library(), false));
 }
 
 void GenericRequestPanel::WatchdogEEPROMVRClick(QObject*) {
-    stageWatchdog(0x0001);
+    stage(board::WatchdogPreset(context_.library(), true));
 }
 
 void GenericRequestPanel::dioVRClick(QObject*) {
-    const std::uint32_t count = context_.fields().DIOByteCount;
-    stage(config::StageRequest(device::vendor::DioRequest, 0, count, count,
-                               config::SendButton::Read));
+    stage(board::DioPreset(context_.fields().DIOByteCount));
 }
 
 void GenericRequestPanel::DIOConfigVRClick(QObject*) {
-    const std::uint32_t count = context_.fields().DIOByteCount + 1;
-    stage(config::StageRequest(device::vendor::DioConfigRequest, 0, count, count,
-                               config::SendButton::Write));
+    stage(board::DioConfigPreset(context_.fields().DIOByteCount));
 }
 
 config::GenericToolFields GenericRequestPanel::fieldsToSave() const {

@@ -81,7 +81,6 @@ private:
     config::GenericToolFields fieldsToSave() const;
     void applyLoaded(const config::LoadedSettings& loaded);
     void stage(const config::StagedRequest& staged);
-    void stageWatchdog(std::uint16_t valueAndIndex);
 
     ToolContext& context_;
     SettingsStore store_;

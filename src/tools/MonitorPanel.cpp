@@ -7,9 +7,8 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
+#include "board/BoardOperations.h"
 #include "config/MonitorText.h"
-#include "device/DeviceLibrary.h"
-#include "device/VendorRequests.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -88,30 +87,29 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     if (dio) {
         // The three DIO reads go unchecked; bytes a read did not deliver show as 00.
         std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
-        library.DIO_ReadAll(device::diOnly, buffer);
+        board::ReadDioInputs(library, buffer);
         std::string text = config::RawDioLine(buffer, sizes.rawBytes);
         if (ltchCB->isChecked()) {
-            readDioInto(device::vendor::LatchedInputsRequest, sizes.latchedReadBytes(), buffer);
+            board::ReadLatchedInputs(library, freshPart(buffer, sizes.latchedReadBytes()));
             text += config::LatchedDioLines(buffer, sizes.groupBytes);
         }
         if (debCB->isChecked()) {
-            readDioInto(device::vendor::DebouncedInputsRequest, sizes.groupBytes, buffer);
+            board::ReadDebouncedInputs(library, freshPart(buffer, sizes.groupBytes));
             text += config::DebouncedDioLine(buffer, sizes.groupBytes);
         }
         setCaption(dioLabel, text);
     }
     if (counters) {
         std::vector<std::uint16_t> readings(sizes.counterReadings());
-        context_.ShowResult(library.CTR_8254ReadAll(device::diOnly, readings));
+        context_.ShowResult(board::ReadCounters(library, readings));
         setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
     }
 }
 
-void MonitorPanel::readDioInto(std::uint8_t request, std::size_t length,
-                               std::vector<std::uint8_t>& buffer) {
+std::span<std::uint8_t> MonitorPanel::freshPart(std::vector<std::uint8_t>& buffer,
+                                                std::size_t length) {
     std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-    auto wanted = static_cast<std::uint32_t>(length);
-    context_.library().GenericVendorRead(device::diOnly, request, 0, 0, wanted, buffer);
+    return std::span(buffer).first(std::min(length, buffer.size()));
 }
 
 void MonitorPanel::dioCBClick(QObject*) {

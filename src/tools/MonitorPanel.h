@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QCheckBox;
@@ -43,7 +44,8 @@ public:
     QLabel* ctrLabel;
 
 private:
-    void readDioInto(std::uint8_t request, std::size_t length, std::vector<std::uint8_t>& buffer);
+    // The buffer zeroed, and its first length bytes for the next read.
+    static std::span<std::uint8_t> freshPart(std::vector<std::uint8_t>& buffer, std::size_t length);
     void resumeTicks(bool checked);
 
     ToolContext& context_;

@@ -202,7 +202,7 @@ TEST_F(DeviceConfigPanelTest, ReadPnpDescribesTheBoardBuildsTheEditorsAndFillsTh
     EXPECT_EQ(reads()[3].length, record.size());
     for (const auto& read : reads())
         EXPECT_EQ(read.value + read.index, 0);
-    EXPECT_EQ(context.results, std::vector<std::uint32_t>(4, 0u));
+    EXPECT_EQ(context.results, std::vector<std::uint32_t>(2, 0u)) << "one per table read";
     EXPECT_TRUE(context.errors.isEmpty());
 
     EXPECT_EQ(f.PNPStruct, d);
@@ -304,7 +304,7 @@ TEST_F(DeviceConfigPanelTest, ARereadOfAnUnchangedBoardChangesAndRepaintsNothing
     QApplication::processEvents();
     EXPECT_EQ(textChanges, 0);
     EXPECT_EQ(watch.paints, 0);
-    EXPECT_EQ(context.results, std::vector<std::uint32_t>(8, 0u));
+    EXPECT_EQ(context.results, std::vector<std::uint32_t>(4, 0u));
 }
 
 TEST_F(DeviceConfigPanelTest, AnEmptyTableKeepsTheDescriptorAndReadsNoDef) {
@@ -349,9 +349,9 @@ TEST_F(DeviceConfigPanelTest, AFailedRequestEndsTheReadAndKeepsThePreviousBoard)
     };
     const Row rows[] = {
         {"first PNP read", PnpRequest, 1, 1, {31}, false},
-        {"second PNP read", PnpRequest, 2, 2, {0, 31}, false},
-        {"first DEF read", DefRequest, 1, 3, {0, 0, 31}, true},
-        {"second DEF read", DefRequest, 2, 4, {0, 0, 0, 31}, true},
+        {"second PNP read", PnpRequest, 2, 2, {31}, false},
+        {"first DEF read", DefRequest, 1, 3, {0, 31}, true},
+        {"second DEF read", DefRequest, 2, 4, {0, 31}, true},
     };
     config::PnpDescriptor next = TypicalBoard();
     next.MAPMaxOps = 4;

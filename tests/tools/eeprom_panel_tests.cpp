@@ -148,7 +148,7 @@ TEST_F(EepromPanelTest, ADefTableOfSixteenBytesDumpsItsLengthByteFirst) {
     eepromHolds(table);
     panel.ReadDEFRaw->click();
     EXPECT_EQ(reads(), (Reads{{0x1F00, 1}, {0x1F00, 17}}));
-    EXPECT_EQ(context.results, (std::vector<std::uint32_t>{0, 0}));
+    EXPECT_EQ(context.results, (std::vector<std::uint32_t>{0})) << "one for the table";
     EXPECT_EQ(context.log.lines(),
               QStringList(
                   {"0x1F00: 10 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F ", "0x1F10: 30 ", ""}))
