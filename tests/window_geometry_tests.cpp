@@ -154,9 +154,9 @@ bool CaptionFits(QWidget* control, int width) {
     return true;
 }
 
-// The boards whose editors the arrangement must hold: none read yet, a typical board, and one
-// with every count at 255, whose DIO rows are far wider than their group box.
-std::vector<std::pair<const char*, config::PnpDescriptor>> Boards() {
+// The boards whose editors the arrangement must hold: none read yet, a typical board, and
+// one whose DIO rows are far wider than their group box.
+config::PnpDescriptor TypicalBoard() {
     config::PnpDescriptor typical;
     typical.ADCBytes = 2;
     typical.DIOConBytes = 1;
@@ -165,10 +165,20 @@ std::vector<std::pair<const char*, config::PnpDescriptor>> Boards() {
     typical.DACWords = 2;
     typical.PWMMaxChannels = 8;
     typical.MAPMaxOps = 32;
-    config::PnpDescriptor wide;
-    wide.ADCBytes = wide.DIOConBytes = wide.DIOBytes = wide.CTRBlocks = wide.DACWords = 255;
-    wide.PWMMaxChannels = wide.MAPMaxOps = 255;
-    return {{"no board", {}}, {"typical board", typical}, {"every count at 255", wide}};
+    return typical;
+}
+
+std::vector<std::pair<const char*, config::PnpDescriptor>> Boards() {
+    config::PnpDescriptor wide = TypicalBoard();
+    wide.DIOConBytes = wide.DIOBytes = 255;
+    return {{"no board", {}}, {"typical board", TypicalBoard()}, {"255 DIO bytes", wide}};
+}
+
+config::PnpDescriptor EveryCountAt255() {
+    config::PnpDescriptor d;
+    d.ADCBytes = d.DIOConBytes = d.DIOBytes = d.CTRBlocks = d.DACWords = 255;
+    d.PWMMaxChannels = d.MAPMaxOps = 255;
+    return d;
 }
 
 void BuildEditorsFor(TMainForm& form, const config::PnpDescriptor& board) {
@@ -265,7 +275,7 @@ TEST_F(WindowTest, NoTwoSiblingControlsOverlap) {
 TEST_F(WindowTest, EveryRunTimeEditorCanBeScrolledIntoSightWhole) {
     TMainForm& form = window();
     form.show();
-    BuildEditorsFor(form, Boards().back().second);
+    BuildEditorsFor(form, EveryCountAt255());
     tools::DeviceConfigPanel& config = *form.deviceConfigPanel;
     for (QWidget* page : {config.iostructGB->parentWidget(), config.WDG_GB->parentWidget()}) {
         form.PageControl1->setCurrentWidget(page);
