@@ -24,7 +24,7 @@ public:
     // Shows a device call's result code in the result line and returns it unchanged.
     virtual std::uint32_t ShowResult(std::uint32_t code) = 0;
     virtual DebugLog& debugLog() = 0;
-    // The detection's counts, the PNP descriptor and the run-time editors.
+    // The detection's counts and the PNP descriptor.
     virtual RuntimeFields& fields() = 0;
 
     // Runs a handler body; a conversion error or any other error that escapes it is shown in
