@@ -379,8 +379,13 @@ void BM_ClickUnchanged(benchmark::State& state) {
     state.SetLabel(BoardName(state.range(0)));
 }
 
+// The typical board's click is short, so it takes more turns for a steady median.
 BENCHMARK(BM_ClickAgainstBare)
     ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(61);
+BENCHMARK(BM_ClickAgainstBare)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
