@@ -2,21 +2,37 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
-#include "tools/ProgramStyle.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
+#include "tools/ProgramStyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 namespace shell {
 
+namespace {
+
+// The folder of a settings file; the lock lives there too.
+std::string SettingsFolderOf(const SettingsLocation& settings) {
+    return QFile::encodeName(QFileInfo(settings.path).absolutePath()).toStdString();
+}
+
+} // namespace
+
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName) {
-    SingleInstanceLock lock(lockName);
+    SingleInstanceLock lock(SettingsFolderOf(settings), lockName);
     if (lock.heldElsewhere())
         return 0;
+    if (!lock.problem().empty())
+        std::fprintf(stderr, "%s: %s; running without the single-instance lock.\n",
+                     QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().constData(),
+                     lock.problem().c_str());
 
     ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
