@@ -74,10 +74,11 @@ inline std::set<qint64> FlockHoldersOf(const QString& path) {
 
 class ProgramProcess {
 public:
-    // inChild runs in the new process before the program starts (to become another user, say).
+    // With a boardState file the first board keeps its state there between runs; inChild runs
+    // in the new process before the program starts (to become another user, say).
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                   const std::function<void()>& inChild = {})
+                   const QString& boardState = {}, const std::function<void()>& inChild = {})
         : lockName_(std::move(lockName)),
           lockFile_(QFileInfo(settingsPath).absolutePath() + QStringLiteral("/instance.lock")) {
         if (!environment.contains("QT_QPA_PLATFORM"))
@@ -85,8 +86,11 @@ public:
         process_.setProcessEnvironment(environment);
         if (inChild)
             process_.setChildProcessModifier(inChild);
-        process_.start(PROGRAM_HOST,
-                       {QString::number(boards), QString::fromStdString(lockName_), settingsPath});
+        QStringList arguments{QString::number(boards), QString::fromStdString(lockName_),
+                              settingsPath};
+        if (!boardState.isEmpty())
+            arguments << boardState;
+        process_.start(PROGRAM_HOST, arguments);
     }
     ~ProgramProcess() { kill(); }
     ProgramProcess(const ProgramProcess&) = delete;

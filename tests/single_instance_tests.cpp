@@ -244,7 +244,7 @@ TEST_F(Program, AUserWhoMayNotOpenTheLockFileIsToldOnceAndRuns) {
     QTemporaryDir temporary;
     ASSERT_EQ(::chmod(QFile::encodeName(temporary.path()).constData(), 01777), 0);
     environment.insert("TMPDIR", temporary.path());
-    ProgramProcess outsider(1, lockName, shared + "/settings.json", environment, [] {
+    ProgramProcess outsider(1, lockName, shared + "/settings.json", environment, {}, [] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(engineersOwnGroup) != 0 ||
             ::setuid(engineer) != 0)
             ::_exit(99);
