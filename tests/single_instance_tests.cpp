@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -159,6 +160,46 @@ TEST_F(InstanceLock, OnlyTheSettingsFoldersGroupCanTakeIt) {
                        LockInChild::Account{engineer, engineersOwnGroup, {engineersGroup}});
     EXPECT_EQ(member.outcome(), 't');
     EXPECT_TRUE(SingleInstanceLock(shared, fallbackName).heldElsewhere());
+}
+
+// A group member can put anything at the lock file's name: the lock is then not taken, and
+// nothing is made or waited on through it.
+TEST_F(InstanceLock, WhatStandsAtTheLockFilesNameIsNeitherFollowedNorWaitedOn) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& place, const std::string& outside)> plant;
+    } rows[] = {
+        {"a dangling link",
+         [](const std::string& place, const std::string& outside) {
+             return ::symlink((outside + "/made-through-the-link").c_str(), place.c_str()) == 0;
+         }},
+        {"a link to a file",
+         [](const std::string& place, const std::string& outside) {
+             const std::string target = outside + "/file";
+             const int file = ::open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+             return file >= 0 && ::close(file) == 0 &&
+                    ::symlink(target.c_str(), place.c_str()) == 0;
+         }},
+        {"a FIFO", [](const std::string& place,
+                      const std::string&) { return ::mkfifo(place.c_str(), 0666) == 0; }},
+        {"a folder", [](const std::string& place,
+                        const std::string&) { return ::mkdir(place.c_str(), 0755) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir scratch;
+        const std::string settings = scratch.filePath("settings").toStdString();
+        const std::string outside = scratch.filePath("outside").toStdString();
+        ASSERT_EQ(::mkdir(settings.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(outside.c_str(), 0755), 0);
+        ASSERT_TRUE(row.plant(settings + "/" + shell::InstanceLockFile, outside));
+        const QStringList outsideBefore = QDir(scratch.filePath("outside")).entryList();
+
+        SingleInstanceLock lock(settings, fallbackName);
+        EXPECT_FALSE(lock.heldElsewhere());
+        EXPECT_NE(lock.problem(), "");
+        EXPECT_EQ(QDir(scratch.filePath("outside")).entryList(), outsideBefore);
+    }
 }
 
 // The program itself, always on a lock name and settings location of the test's own.

@@ -79,9 +79,6 @@ public:
     // is no folder there or it may not be opened.
     static std::optional<SettingsFolder> open(const std::string& path, int* error = nullptr);
 
-    // A folder of a group: set-group-id, so that each new file in it belongs to the group.
-    bool ofAGroup() const { return ofAGroup_; }
-
     // The file at name if it is a regular file of at most cap bytes; it is opened without
     // following a link and without waiting on a FIFO.
     FileContent readFile(const char* name, std::size_t cap) const;
@@ -90,7 +87,8 @@ public:
     // mode on its descriptor (0664 in a group's folder, 0644 otherwise: never the mode of what
     // was there), synced, then renamed over name. Whatever stood at name, a link or a FIFO, is
     // replaced, never written through; a folder there stays and fails the call. A new file of
-    // an earlier call that was killed is removed at the next one.
+    // an earlier call that was killed is removed at the next one, so call it only holding the
+    // lock that guards name: another call's new file would go too.
     bool replaceFile(const char* name, std::string_view bytes) const;
 
     // The lock on the file at name, made when missing (0660 in a group's folder, so that only
@@ -107,6 +105,7 @@ private:
 
     FileDescriptor descriptor_;
     std::string path_;
+    // Set-group-id, so that each new file in it belongs to the folder's group.
     bool ofAGroup_ = false;
 };
 
