@@ -42,3 +42,18 @@ TEST(TerminationSignal, EndsTheProgramAsACloseOfItsWindowWithTheAutosave) {
                   closeSaves);
     }
 }
+
+// Started with nohup, the program outlives the terminal it was started from.
+TEST(TerminationSignal, ASignalIgnoredAtTheStartStaysIgnored) {
+    QTemporaryDir settingsDir;
+    ProgramProcess program(1, TestLockName("nohup"), settingsDir.filePath("settings.json"),
+                           QProcessEnvironment::systemEnvironment(), {},
+                           [] { std::signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitUntilHoldingItsLock());
+    ::kill(static_cast<pid_t>(program.pid()), SIGHUP);
+    EXPECT_FALSE(program.ended(1000)) << "a hang-up ended it";
+    ::kill(static_cast<pid_t>(program.pid()), SIGTERM);
+    ASSERT_TRUE(program.ended());
+    EXPECT_EQ(program.process().exitCode(), 0);
+}

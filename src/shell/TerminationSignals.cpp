@@ -43,8 +43,12 @@ TerminationSignals::TerminationSignals() {
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t n = 0; n < caughtSignals.size(); ++n)
-        ::sigaction(caughtSignals[n], &action, &previousActions[n]);
+    for (std::size_t n = 0; n < caughtSignals.size(); ++n) {
+        // A signal the program was started to ignore (nohup, a background job) stays ignored.
+        if (::sigaction(caughtSignals[n], nullptr, &previousActions[n]) == 0 &&
+            previousActions[n].sa_handler != SIG_IGN)
+            ::sigaction(caughtSignals[n], &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals() {

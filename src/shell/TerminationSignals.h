@@ -12,7 +12,8 @@ namespace shell {
 // safely do; the event loop reads it.
 class TerminationSignals {
 public:
-    // Catches the signals from now on; the previous handlers come back with the destructor.
+    // Catches the signals from now on, but those ignored when the program started (as nohup
+    // ignores SIGHUP); the previous handlers come back with the destructor.
     TerminationSignals();
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
