@@ -2,21 +2,39 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
-#include "tools/ProgramStyle.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
+#include "tools/DebugLog.h"
+#include "tools/ProgramStyle.h"
+
+#include "device/trace/TransferRecorder.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 #include <optional>
 
 namespace shell {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings, const std::string& lockName) {
+               const SettingsLocation& settings, const std::string& lockName,
+               const ProgramTrace& trace) {
     SingleInstanceLock lock(lockName);
     if (lock.heldElsewhere())
         return 0;
+    // Only the copy that runs opens the trace: a second start must not empty the first's file.
+    if (trace.recorder) {
+        trace.recorder->keepRecent();
+        if (!trace.streamPath.empty()) {
+            if (const std::string error = trace.recorder->streamTo(trace.streamPath);
+                !error.empty()) {
+                std::fprintf(stderr, "%s: cannot write the trace: %s\n", programPath,
+                             error.c_str());
+                return 1;
+            }
+        }
+    }
 
     ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
@@ -28,6 +46,8 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
+    if (trace.recorder)
+        new tools::TraceSaving(form->ListData, *trace.recorder);
     form->FormCreate(&*form);
     form->show();
     QApplication::exec();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// What the window programs take on their command line.
+struct ProgramOptions {
+    // --trace FILE: every transfer of the run is streamed into FILE.
+    std::string tracePath;
+};
+
+// Reads the command line; --help, or an option it does not know, prints the usage and ends the
+// process (exit code 0 for --help, otherwise the parser's).
+ProgramOptions ParseProgramOptions(int argc, char** argv);
+
+} // namespace shell
