@@ -47,17 +47,21 @@ inline std::set<std::string> AbstractSocketsHeldBy(qint64 pid) {
 
 class ProgramProcess {
 public:
+    // With a boardState file the first board keeps its state there between runs; with a
+    // tracePath the run's transfers are streamed into it.
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                   QString tracePath = {})
+                   const QString& boardState = {}, const QString& tracePath = {})
         : lockName_(std::move(lockName)) {
         if (!environment.contains("QT_QPA_PLATFORM"))
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(environment);
         QStringList arguments{QString::number(boards), QString::fromStdString(lockName_),
                               settingsPath};
+        if (!boardState.isEmpty())
+            arguments << boardState;
         if (!tracePath.isEmpty())
-            arguments << tracePath;
+            arguments << "--trace" << tracePath;
         process_.start(PROGRAM_HOST, arguments);
     }
     ~ProgramProcess() { kill(); }

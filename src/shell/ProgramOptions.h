@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace CLI {
+class App;
+}
+
 namespace shell {
 
 // What the window programs take on their command line.
@@ -10,8 +14,11 @@ struct ProgramOptions {
     std::string tracePath;
 };
 
+// Adds --trace FILE to a program's parser.
+void AddTraceOption(CLI::App& parser, std::string& tracePath);
+
 // Reads the command line; --help, or an option it does not know, prints the usage and ends the
-// process (exit code 0 for --help, otherwise the parser's).
+// process (exit code 0 for --help, 2 for a usage error).
 ProgramOptions ParseProgramOptions(int argc, char** argv);
 
 } // namespace shell
