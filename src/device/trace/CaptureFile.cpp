@@ -69,7 +69,8 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
     if (refusal.empty() && forWriting && ::ftruncate(descriptor, 0) != 0) {
         refusal = SystemText(errno);
     }
-    if (refusal.empty() && ::fcntl(descriptor, F_SETFL, forWriting ? O_WRONLY : O_RDONLY) != 0) {
+    if (refusal.empty() &&
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
         refusal = SystemText(errno);
     }
     std::FILE* file = refusal.empty() ? ::fdopen(descriptor, forWriting ? "wb" : "rb") : nullptr;
@@ -331,18 +332,20 @@ std::string ReadCapture(const std::string& path,
                         const std::function<void(const std::string&)>& line) {
     std::string error;
     std::FILE* file = OpenPlainFile(path, false, error);
-    if (!file) {
-        return error;
-    }
+    return file ? ReadCapture(file, path, line) : error;
+}
+
+std::string ReadCapture(std::FILE* file, const std::string& name,
+                        const std::function<void(const std::string&)>& line) {
     char pcapError[PCAP_ERRBUF_SIZE] = {};
     pcap_t* capture = pcap_fopen_offline(file, pcapError);
     if (!capture) {
         std::fclose(file);
-        return path + ": " + pcapError;
+        return name + ": " + pcapError;
     }
     std::string problem;
     if (const int linkType = pcap_datalink(capture); linkType != DLT_USB_LINUX_MMAPPED) {
-        problem = path + ": not a USB capture in the usbmon layout (link type " +
+        problem = name + ": not a USB capture in the usbmon layout (link type " +
                   std::to_string(linkType) + ")";
     } else {
         TransferLines lines(line);
@@ -353,7 +356,7 @@ std::string ReadCapture(const std::string& path,
             lines.take(*packet, bytes);
         }
         if (outcome != PCAP_ERROR_BREAK) {
-            problem = path + ": " + pcap_geterr(capture);
+            problem = name + ": " + pcap_geterr(capture);
         }
         lines.finish();
     }

@@ -3,6 +3,7 @@
 #include "TransferRecord.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <span>
@@ -54,6 +55,9 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
 // stopped the reading (lines already given stand: a file cut off while being written reads up
 // to its last whole record).
 std::string ReadCapture(const std::string& path,
+                        const std::function<void(const std::string&)>& line);
+// The same from a stream the caller opened, which it closes; name stands for it in messages.
+std::string ReadCapture(std::FILE* file, const std::string& name,
                         const std::function<void(const std::string&)>& line);
 
 } // namespace device::trace
