@@ -41,7 +41,8 @@ void DebugLog::separate() {
 }
 
 QString AskForTraceFile(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save transfer trace"), QString(),
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save transfer trace"),
+                                        QStringLiteral("transfer-trace.pcap"),
                                         QStringLiteral("USB captures (*.pcap);;All files (*)"));
 }
 
