@@ -15,11 +15,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -212,6 +214,36 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
             previous = seconds;
         }
     }
+}
+
+TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
+    // Files of this process may grow to 4 KiB for the while: beyond, a write fails.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const auto capture = folder / "full.pcap";
+    const std::string opened = recorder.streamTo(capture.string());
+    std::vector<ResultCode> results;
+    for (int n = 0; n < 100; ++n) {
+        std::array<std::uint8_t, 64> data{};
+        std::uint32_t length = 64;
+        results.push_back(
+            library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data));
+    }
+    const std::string problem = recorder.streamProblem();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(opened, "");
+    EXPECT_EQ(results, std::vector<ResultCode>(100, result::Success));
+    EXPECT_NE(problem, "");
+    EXPECT_LE(std::filesystem::file_size(capture), 4096u);
+    std::string readProblem;
+    EXPECT_FALSE(CaptureLines(capture, readProblem).empty()) << "what it took is readable";
 }
 
 // ---- Capture files made by hand, as a hostile or damaged file could be ----

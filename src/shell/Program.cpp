@@ -55,6 +55,9 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     // The lock goes before the window, whose destruction saves the settings.
     lock.release();
     form.reset();
+    if (trace.recorder && !trace.recorder->streamProblem().empty())
+        std::fprintf(stderr, "%s: the trace %s ends early: %s\n", programPath,
+                     trace.streamPath.c_str(), trace.recorder->streamProblem().c_str());
     return 0;
 }
 
