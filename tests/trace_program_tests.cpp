@@ -31,14 +31,16 @@ TEST(ProgramTrace, StreamsTheRunsTransfersAndASecondCopyLeavesTheFileAlone) {
     const auto capture = folder / "run.pcap";
     const QString trace = QString::fromStdString(capture.string());
     const std::string lock = TestLockName("trace");
-    ProgramProcess program(1, lock, settings, QProcessEnvironment::systemEnvironment(), {}, trace);
+    ProgramProcess program(1, lock, settings, QProcessEnvironment::systemEnvironment(), {}, {},
+                           trace);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitUntilHoldingItsLock());
     // The card detection checks the firmware's identity bytes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return HasIdentityRead(CaptureLines(capture)); }, 20000));
     const std::size_t streamed = CaptureLines(capture).size();
 
-    ProgramProcess second(1, lock, settings, QProcessEnvironment::systemEnvironment(), {}, trace);
+    ProgramProcess second(1, lock, settings, QProcessEnvironment::systemEnvironment(), {}, {},
+                          trace);
     ASSERT_TRUE(second.started());
     ASSERT_TRUE(second.ended());
     EXPECT_EQ(second.process().exitCode(), 0);
@@ -54,7 +56,7 @@ TEST(ProgramTrace, ATraceFileThatCannotBeWrittenEndsTheStartWithTheReason) {
     std::filesystem::create_symlink(target, folder / "link.pcap");
     ProgramProcess program(1, TestLockName("trace-refused"),
                            QString::fromStdString((folder / "settings").string()),
-                           QProcessEnvironment::systemEnvironment(), {},
+                           QProcessEnvironment::systemEnvironment(), {}, {},
                            QString::fromStdString((folder / "link.pcap").string()));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.ended());
