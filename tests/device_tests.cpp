@@ -288,11 +288,11 @@ TEST_F(LibraryTest, FailuresReachTheCallerWithNothingReceived) {
     std::array<std::uint8_t, 8> data{};
     std::uint32_t length = 0;
 
-    bus.failRequest(vendor::EepromRequest, result::Timeout);
+    bus.failRequest(vendor::EepromRequest, result::IoDeviceError);
     length = 2;
-    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::Timeout);
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::IoDeviceError);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(vendor::EEPROMWrite(library, 0, 1), result::Timeout);
+    EXPECT_EQ(vendor::EEPROMWrite(library, 0, 1), result::IoDeviceError);
     bus.clearFaults();
 
     length = 2;
@@ -365,10 +365,10 @@ TEST_F(LibraryTest, LengthPrefixedTableStopsAtAFailedOrEmptyLengthRead) {
     auto board = bus.plug();
     board->setEepromByte(vendor::DefTableAddress, 0x05);
 
-    bus.failRequest(vendor::EepromRequest, result::Timeout);
+    bus.failRequest(vendor::EepromRequest, result::IoDeviceError);
     vendor::TableBuffer table{};
     vendor::TableRead read = vendor::ReadLengthPrefixed(library, vendor::StoredDefTableRead, table);
-    EXPECT_EQ(read.code, result::Timeout);
+    EXPECT_EQ(read.code, result::IoDeviceError);
     EXPECT_EQ(read.tableLength, 0u);
     EXPECT_EQ(transport.transfers.size(), 1u);
 

@@ -112,10 +112,12 @@ protected:
         if (const std::string why = backend.unavailable(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        library.emplace(backend.transport());
+        library.emplace(backend.transport(), [this] { return now; });
     }
 
     Backend backend;
+    // The library's clock, which moves only when a test moves it.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::optional<TransportDeviceLibrary> library;
 };
 
@@ -220,14 +222,63 @@ TYPED_TEST(TransportContract, StallAndTimeOutGiveTheirResultCodes) {
     EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
               result::Timeout);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(library.GenericVendorWrite(diOnly, vendor::EepromRequest, 0, 0, data),
-              result::Timeout);
+}
 
-    length = 3;
-    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
-                                        vendor::IdentityIndex, length, data),
-              result::Success)
-        << "the board still answers other requests";
+TYPED_TEST(TransportContract, ABoardThatTimedOutIsLeftAloneForAPauseThenAskedAgain) {
+    this->backend.plug(MakeBoard(0x0ABC, "BOARD", 4, 1));
+    auto& library = *this->library;
+    std::array<std::uint8_t, 4> data{};
+    std::uint32_t length = 0;
+    const auto readIdentity = [&] {
+        length = 3;
+        return library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                         vendor::IdentityIndex, length, data);
+    };
+    const auto readEeprom = [&] {
+        length = 4;
+        return library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data);
+    };
+    ASSERT_EQ(readIdentity(), result::Success);
+    this->backend.leaveUnanswered(vendor::EepromRequest);
+    ASSERT_EQ(readEeprom(), result::Timeout);
+
+    // Until the pause is over, every call fails at once, without reaching the board.
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < 20; ++call) {
+        EXPECT_EQ(readIdentity(), result::Timeout);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(library.GenericVendorWrite(diOnly, vendor::IdentityRequest, 0, 0, {}),
+                  result::Timeout);
+        EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+                  result::Timeout)
+            << "a board that does not answer is not the one board that answers";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(usb::TransferTimeoutMs))
+        << "sixty calls took longer than one time-out";
+    EXPECT_EQ(library.GetDevices(), 0x1u) << "the board is still on the bus";
+    library.ClearDevices(); // as a failed detection does: it must not ask the board early
+    EXPECT_EQ(readIdentity(), result::Timeout);
+
+    // Then the board is asked again, and it answers what it answers.
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success);
+    EXPECT_EQ(length, 3u);
+
+    // While it keeps not answering, each pause is twice the one before.
+    ASSERT_EQ(readEeprom(), result::Timeout);
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success)
+        << "an answer in between starts again from the first pause";
+    ASSERT_EQ(readEeprom(), result::Timeout);
+    this->now += TransportDeviceLibrary::FirstPause - std::chrono::milliseconds(1);
+    EXPECT_EQ(readIdentity(), result::Timeout);
+    this->now += std::chrono::milliseconds(1);
+    ASSERT_EQ(readEeprom(), result::Timeout) << "the board is asked again, and does not answer";
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Timeout) << "the second pause is twice the first";
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success);
 }
 
 TYPED_TEST(TransportContract, DisconnectedBoardIsGoneAndFoundAgainWhenPluggedBack) {

@@ -16,6 +16,7 @@
 #include "tools/MonitorPanel.h"
 
 #include "codec/ConversionError.h"
+#include "device/BusFacts.h"
 #include "device/CardDetection.h"
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
@@ -77,6 +78,8 @@ TMainForm::TMainForm(device::DeviceLibrary& library, SettingsLocation settings, 
 }
 
 TMainForm::~TMainForm() {
+    if (device::BusFacts* facts = device::BusFactsOf(library_))
+        facts->onBoardSetChange({});
     FormDestroy(this);
 }
 
@@ -148,6 +151,10 @@ void TMainForm::createTimers() {
                 [this, timer, handler] { runHandler([&] { (this->*handler)(timer); }); });
     };
     onTimer(pnpTimer, &TMainForm::pnpTimerTimer);
+    // A library that tells of boards coming and going has the detection run at the next tick,
+    // whatever results come in between.
+    if (device::BusFacts* facts = device::BusFactsOf(library_))
+        facts->onBoardSetChange([this] { pnpTimer->requestForBoardSetChange(); });
     onTimer(RestoreTime, &TMainForm::RestoreTimeTimer);
     connect(daqTimer, &QTimer::timeout, monitorPanel,
             [this] { runHandler([&] { monitorPanel->daqTimerTimer(daqTimer); }); });
@@ -248,7 +255,9 @@ std::uint32_t TMainForm::EEPROMRead(std::uint16_t address, std::uint32_t& length
 }
 
 void TMainForm::pnpTimerTimer(QObject*) {
-    if (pnpTimer->Tag == 0)
+    // Taken first: a change that the detection's own calls notice asks for one more.
+    const bool boardSetChanged = pnpTimer->takeBoardSetChange();
+    if (pnpTimer->Tag == 0 && !boardSetChanged)
         return;
     const device::DetectionOutcome outcome =
         device::DetectCard(library_, DIOByteCount, CounterBlockCount);

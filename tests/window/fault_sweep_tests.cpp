@@ -77,7 +77,9 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << row.name;
 }
 
-constexpr ResultCode kFailure = result::Timeout;
+// Not a time-out: after one, the library leaves the board alone for a while (the hung-board
+// case below).
+constexpr ResultCode kFailure = result::IoDeviceError;
 const QColor lime(0, 255, 0), red(255, 0, 0);
 
 QStringList Texts(const std::vector<std::string>& lines) {
@@ -266,12 +268,12 @@ protected:
     }
 
     // The next detection tick reports the board afresh, or, after an unreported failure,
-    // does nothing.
-    void expectDetectionAfter(const Row& row) {
+    // does nothing. A board that went away is detected again either way.
+    void expectDetectionAfter(const Row& row, bool boardWentAway = false) {
         form->pnpMemo->clear();
         form->pnpTimerTimer(form->pnpTimer);
         const QStringList memo = tools::memoLines(form->pnpMemo);
-        if (row.reported)
+        if (row.reported || boardWentAway)
             EXPECT_EQ(memo.value(1), "Trevalon detected") << memo.join('|').toStdString();
         else
             EXPECT_TRUE(memo.isEmpty()) << memo.join('|').toStdString();
@@ -847,15 +849,13 @@ TEST_P(Unplugged, ShowsTheBoardGoneAndFindsItWhenItIsBack) {
         row.afterFailure(*this);
     expectNoErrorBox();
 
-    if (row.reported) {
-        form->pnpTimerTimer(form->pnpTimer);
-        EXPECT_EQ(
-            tools::memoLines(form->pnpMemo),
-            QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
-        EXPECT_EQ(form->pnpTimer->Tag, 1);
-    }
+    // Reported or not, the board's going asks for a detection.
+    form->pnpTimerTimer(form->pnpTimer);
+    EXPECT_EQ(tools::memoLines(form->pnpMemo),
+              QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
+    EXPECT_EQ(form->pnpTimer->Tag, 1);
     bus.plug(board);
-    expectDetectionAfter(row);
+    expectDetectionAfter(row, true);
 
     // The same click once the board is back reaches it.
     row.act(*this);

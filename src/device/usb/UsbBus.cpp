@@ -1,13 +1,12 @@
 #include "UsbBus.h"
 
+#include "device/BoardCounts.h"
 #include "device/ResultCodes.h"
-#include "device/VendorRequests.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace device::usb {
 
@@ -17,35 +16,8 @@ namespace {
 constexpr std::uint8_t kVendorIn = 0xC0;
 constexpr std::uint8_t kVendorOut = 0x40;
 
-// Places of the PNP descriptor's counts, the length byte being byte 0.
-constexpr std::size_t kPnpDioBytes = 5;
-constexpr std::size_t kPnpCounterBlocks = 6;
-
 // Without hotplug notification the bus is looked at no more often than this.
 constexpr std::chrono::milliseconds kFallbackLookInterval{200};
-
-// Length, then the whole descriptor; a board that does not answer keeps counts of 0.
-void ReadPnpCounts(libusb_device_handle* handle, BoardDescription& board) {
-    vendor::TableBuffer table{};
-    const auto read = [&](std::uint16_t length) {
-        return libusb_control_transfer(handle, kVendorIn, vendor::PnpRequest, 0, 0, table.data(),
-                                       length, TransferTimeoutMs);
-    };
-    if (read(1) != 1) {
-        return;
-    }
-    const std::uint16_t tableLength = table[0] == 0xFF ? 0 : table[0];
-    if (tableLength == 0) {
-        return;
-    }
-    const int received = read(static_cast<std::uint16_t>(tableLength + 1));
-    if (received > static_cast<int>(kPnpDioBytes)) {
-        board.dioByteCount = table[kPnpDioBytes];
-    }
-    if (received > static_cast<int>(kPnpCounterBlocks)) {
-        board.counterBlockCount = table[kPnpCounterBlocks];
-    }
-}
 
 // libusb's list of the devices on the bus, freed with the object.
 class DeviceList {
@@ -102,14 +74,21 @@ std::vector<Found> MatchingDevices(const DeviceList& list, std::uint16_t vendorI
     return found;
 }
 
-std::string ProductString(libusb_device_handle* handle, std::uint8_t index) {
+// The product string, or none when the board has none or it cannot be read; the result is
+// libusb's (a time-out tells that the board does not answer).
+int ReadProductString(libusb_device_handle* handle, std::uint8_t index, std::string& name) {
+    name.clear();
     if (index == 0) {
-        return {};
+        return LIBUSB_SUCCESS;
     }
     std::array<unsigned char, 256> text{};
     const int length = libusb_get_string_descriptor_ascii(handle, index, text.data(),
                                                           static_cast<int>(text.size()));
-    return length > 0 ? std::string(text.begin(), text.begin() + length) : std::string{};
+    if (length < 0) {
+        return length;
+    }
+    name.assign(text.begin(), text.begin() + std::min<std::size_t>(length, text.size()));
+    return LIBUSB_SUCCESS;
 }
 
 } // namespace
@@ -210,19 +189,36 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         if (error == LIBUSB_ERROR_NO_DEVICE) {
             continue; // gone again while being looked at
         }
-        OpenBoard board{Handle(error == LIBUSB_SUCCESS ? opened : nullptr),
-                        ResultFromLibusb(error)};
+        boards_.push_back(
+            {Handle(error == LIBUSB_SUCCESS ? opened : nullptr), ResultFromLibusb(error)});
+        const std::size_t place = boards_.size() - 1;
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
-        description.openResult = board.openResult;
-        if (board.handle) {
-            description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
-            ReadPnpCounts(board.handle.get(), description);
+        description.openResult = boards_[place].openResult;
+        if (boards_[place].handle) {
+            describe(place, each.descriptor.iProduct, description);
         }
         found.push_back(std::move(description));
-        boards_.push_back(std::move(board));
     }
     return found;
+}
+
+void UsbBus::describe(std::size_t board, std::uint8_t productString,
+                      BoardDescription& description) {
+    // A board that lets one request time out is not asked anything more: each further one
+    // would wait as long again.
+    const int stringRead =
+        ReadProductString(boards_[board].handle.get(), productString, description.name);
+    if (stringRead == LIBUSB_ERROR_TIMEOUT) {
+        description.openResult = result::Timeout;
+        return;
+    }
+    const ResultCode counted =
+        ReadBoardCounts(*this, board, description.dioByteCount, description.counterBlockCount);
+    if (counted == result::Timeout) {
+        description.openResult = result::Timeout;
+    }
+    description.countsKnown = counted == result::Success;
 }
 
 ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
@@ -234,7 +230,7 @@ ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
     if (!boards_[board].handle) {
         return boards_[board].openResult;
     }
-    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+    if (data.size() > maxTransferLength()) {
         return result::InvalidParameter;
     }
     const int transferred = libusb_control_transfer(
@@ -255,7 +251,7 @@ ResultCode UsbBus::controlOut(std::size_t board, const ControlSetup& setup,
     if (!boards_[board].handle) {
         return boards_[board].openResult;
     }
-    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+    if (data.size() > maxTransferLength()) {
         return result::InvalidParameter;
     }
     // libusb takes a writable pointer for both directions; it only reads an OUT transfer's data.
