@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (address ? static_cast<std::uint16_t>(*address) : config::FallbackReadAddress));
     const std::uint32_t value = config::WriteByteData(dataText);
     Require(value == HexOf(dataText).value_or(config::UnwritableData));
-    Require(config::BadWriteAddressMessage(addressText).find(addressText) == 1);
+    Require(config::BadWriteAddressMessage(addressText).substr(1, addressText.size()) ==
+            addressText);
     const auto byte = static_cast<std::uint8_t>(value);
     Require(config::ReadByteLine(static_cast<std::uint16_t>(address.value_or(0)), byte).size() ==
             10);

@@ -31,8 +31,9 @@ void RequireWrittenBack(double value) {
     try {
         again = codec::FloatFieldValue(text);
     } catch (const codec::FloatConversionError&) {
-        // Only a value too small to keep its digits may fail to read back.
-        Require(std::fabs(value) < 1e-300);
+        // Only a value too small to keep its digits, or one so near the largest double
+        // that its 15 digits round beyond it, may fail to read back.
+        Require(std::fabs(value) < 1e-300 || std::fabs(value) > 1.7976931348623e308);
         return;
     }
     Require(codec::FloatToText(again) == text);

@@ -1,6 +1,8 @@
 // The live monitor's texts, sized by counts a board reports: the DIO lines (raw, latched,
 // debounced) and the counter table, built as the monitor builds them at each tick.
-// Input: DIOBytes, DIOByteCount and CounterBlockCount (two bytes each), then the bytes the
+// Input: DIOBytes, DIOByteCount and CounterBlockCount as a board reports them (one byte each:
+// the descriptor's and the library's counts come from descriptor bytes), the same three as
+// any library could give them (four bytes each, for the sizes alone), then the bytes the
 // reads delivered (the rest; what did not arrive stays 0, as in the monitor's buffers).
 //
 // Besides neither crashing nor reading outside a buffer, every line must show exactly the
@@ -43,17 +45,25 @@ std::span<const std::uint8_t> Group(std::span<const std::uint8_t> reply, std::si
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput input(data, size);
-    const auto dioBytes = static_cast<std::uint32_t>(input.number(2));
-    const auto dioByteCount = static_cast<std::uint32_t>(input.number(2));
-    const auto counterBlockCount = static_cast<std::uint32_t>(input.number(2));
+    const std::uint32_t dioBytes = input.byte(), dioByteCount = input.byte(),
+                        counterBlockCount = input.byte();
+    const auto anyDioBytes = static_cast<std::uint32_t>(input.number(4));
+    const auto anyDioByteCount = static_cast<std::uint32_t>(input.number(4));
+    const auto anyCounterBlockCount = static_cast<std::uint32_t>(input.number(4));
     const std::span<const std::uint8_t> delivered = input.rest();
+
+    // Whatever the counts, each read fits one transfer and the buffers hold what is read.
+    const config::MonitorSizes any =
+        config::MonitorSizesFor(anyDioBytes, anyDioByteCount, anyCounterBlockCount);
+    Require(any.rawBytes <= anyDioBytes && any.groupBytes <= anyDioByteCount &&
+            any.counterBlocks <= anyCounterBlockCount);
+    Require(any.dioBufferBytes() >= any.rawBytes && any.dioBufferBytes() >= any.latchedReadBytes());
+    Require(any.dioBufferBytes() <= 0xFFFF && 2 * any.counterReadings() <= 0xFFFF);
 
     const config::MonitorSizes sizes =
         config::MonitorSizesFor(dioBytes, dioByteCount, counterBlockCount);
-    Require(sizes.rawBytes <= dioBytes && sizes.groupBytes <= dioByteCount &&
-            sizes.counterBlocks <= counterBlockCount);
-    Require(sizes.dioBufferBytes() >= sizes.rawBytes &&
-            sizes.dioBufferBytes() >= sizes.latchedReadBytes());
+    Require(sizes.rawBytes == dioBytes && sizes.groupBytes == dioByteCount &&
+            sizes.counterBlocks == counterBlockCount);
 
     std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
     std::copy_n(delivered.begin(), std::min(delivered.size(), buffer.size()), buffer.begin());

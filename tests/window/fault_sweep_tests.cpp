@@ -23,10 +23,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using shell::TMainForm;
@@ -889,3 +892,128 @@ std::string CaseName(const ::testing::TestParamInfo<ShortCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Handlers, FailingCall, ::testing::ValuesIn(Handlers()), RowName);
 INSTANTIATE_TEST_SUITE_P(Handlers, Unplugged, ::testing::ValuesIn(Handlers()), RowName);
 INSTANTIATE_TEST_SUITE_P(Handlers, ShortReplies, ::testing::ValuesIn(ShortCases()), CaseName);
+
+// -------------------------------------------------------------------------------------------
+// A board that stops answering: each transfer waits as long as a real bus's time-out, then
+// fails. The library leaves such a board alone for a while, so the window waits out one
+// time-out at a time and stays usable in between.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// As long as the libusb transport waits for a transfer.
+constexpr std::chrono::milliseconds kTransferTimeOut{1000};
+constexpr std::chrono::milliseconds kLongestFreeze{1200};
+
+class HungBoardTest : public WindowTest {};
+
+} // namespace
+
+TEST_F(HungBoardTest, TheWindowWaitsOneTimeOutAtATimeAndHandlesClicksSoon) {
+    bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.pnpTimer->Tag, 0);
+    const QStringList report = tools::memoLines(form.pnpMemo);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
+        box->click();
+    QPushButton* read = form.genericRequestPanel->ReadButton;
+    form.genericRequestPanel->ReadLenEdit->setText("1");
+
+    std::vector<Clock::time_point> ticks;
+    QTimer tenMilliseconds;
+    tenMilliseconds.setTimerType(Qt::PreciseTimer);
+    tenMilliseconds.setInterval(10);
+    QObject::connect(&tenMilliseconds, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    // A click arrives from outside the GUI thread at any moment, also while a transfer waits.
+    std::mutex clickMutex;
+    std::vector<Clock::time_point> clicked, handled;
+    QObject::connect(read, &QPushButton::clicked, [&] {
+        std::lock_guard lock(clickMutex);
+        handled.push_back(Clock::now());
+    });
+
+    const Clock::time_point start = Clock::now();
+    bus.stopAnswering(kTransferTimeOut);
+    tenMilliseconds.start();
+    std::thread clicker([&] {
+        for (const int at : {300, 1500, 2400, 3500, 5300, 6200}) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
+            std::lock_guard lock(clickMutex);
+            clicked.push_back(Clock::now());
+            QMetaObject::invokeMethod(
+                read, [read] { read->click(); }, Qt::QueuedConnection);
+        }
+    });
+    // Two probes of the board and the pauses after them.
+    while (Clock::now() - start < std::chrono::milliseconds(6600))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    clicker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(handled.size()), 6, 3000);
+    tenMilliseconds.stop();
+
+    Clock::duration longestGap{};
+    for (std::size_t n = 1; n < ticks.size(); ++n)
+        longestGap = std::max(longestGap, ticks[n] - ticks[n - 1]);
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    };
+    EXPECT_GE(ms(longestGap), ms(kTransferTimeOut) - 50) << "the board was asked and waited for";
+    EXPECT_LT(ms(longestGap), ms(kLongestFreeze)) << "no two time-outs in a row";
+    for (std::size_t n = 0; n < clicked.size(); ++n)
+        EXPECT_LT(ms(handled[n] - clicked[n]), ms(kLongestFreeze)) << "click " << n;
+    // Most clicks found the board left alone and failed at once.
+    EXPECT_EQ(form.SuccLabel->text(), ResultText(result::Timeout));
+    EXPECT_TRUE(tools::memoLines(form.pnpMemo).contains("Error: 121 on trying to use diOnly"))
+        << tools::memoLines(form.pnpMemo).join('|').toStdString();
+
+    // When it answers again, the next time it is asked, the detection reports it afresh.
+    bus.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(tools::memoLines(form.pnpMemo), report, 8000);
+}
+
+// -------------------------------------------------------------------------------------------
+// Another board in place of the one the window detected, while the monitor's reads succeed.
+
+TEST_F(HungBoardTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
+    auto first = bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.DIOByteCount, 4u);
+    ASSERT_EQ(form.CounterBlockCount, 1u);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.dioCB->click();
+    monitor.ctrCB->click();
+    const auto tick = [&] { monitor.daqTimerTimer(form.daqTimer); };
+    tick();
+
+    bus.unplug(first);
+    tick();
+    EXPECT_EQ(form.pnpTimer->Tag, result::DeviceNotConnected);
+
+    device::BoardDescription other = device::sim::FirmwareModel::DefaultDescription();
+    other.productId = 0x0DEF;
+    other.name = "BOARD-B";
+    other.dioByteCount = 3;
+    other.counterBlockCount = 2;
+    bus.plug(std::make_shared<device::sim::FirmwareModel>(other));
+    tick();
+    ASSERT_EQ(form.pnpTimer->Tag, 0) << "the counter read reached the new board";
+
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList memo = tools::memoLines(form.pnpMemo);
+    EXPECT_TRUE(memo.value(0).startsWith("[0DEF] BOARD-B [")) << memo.join('|').toStdString();
+    EXPECT_EQ(memo.value(2), "02 Counter Blocks and 03 DIO Bytes");
+    EXPECT_EQ(form.DIOByteCount, 3u);
+    EXPECT_EQ(form.CounterBlockCount, 2u);
+    tick();
+    EXPECT_EQ(monitor.ctrLabel->text().split('\n').size(), 4)
+        << "the header and the new board's two blocks, each line ended";
+
+    // Once detected, the next ticks have nothing to do.
+    form.pnpMemo->clear();
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_TRUE(form.pnpMemo->toPlainText().isEmpty());
+}
