@@ -465,3 +465,53 @@ TEST_F(LibusbTransportTest, ATimeOutIsBoundedByTheTransferTimeOut) {
 }
 
 } // namespace
+
+namespace {
+
+TYPED_TEST(TransportContract, ATransferBeyondThePlatformsLimitIsRefusedBeforeTheBus) {
+    this->backend.plug(MakeBoard(0x0ABC, "BOARD", 4, 1));
+    auto& library = *this->library;
+    ASSERT_EQ(MaxTransferLength(library), PlatformMaxTransferLength);
+    std::vector<std::uint8_t> data(PlatformMaxTransferLength + 1);
+    std::uint32_t length = static_cast<std::uint32_t>(data.size());
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::InvalidParameter);
+    EXPECT_EQ(library.GenericVendorWrite(diOnly, kUnknownRequest, 0, 0, data),
+              result::InvalidParameter)
+        << "refused before the board could stall it";
+    length = PlatformMaxTransferLength;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::Success);
+    EXPECT_EQ(length, PlatformMaxTransferLength);
+}
+
+TEST_F(LibusbTransportTest, CountsThatCouldNotBeReadAtThePlugAreReadAtTheNextQuery) {
+    // An I/O error on the way, then a time-out: neither leaves the counts at 0 for good.
+    for (const int status : {-EPROTO, 0}) {
+        SCOPED_TRACE(status);
+        if (status != 0) {
+            usb.failUrbs(vendor::PnpRequest, status);
+        } else {
+            usb.leaveUnanswered(vendor::PnpRequest);
+        }
+        const auto board = MakeBoard(0x0ABC, "BOARD", 4, 2);
+        usb.plug(board, kVendorId);
+        usb::UsbBus bus(kVendorId);
+        auto now = std::chrono::steady_clock::now();
+        TransportDeviceLibrary library(bus, [&] { return now; });
+        std::uint32_t dio = 0, blocks = 0;
+        EXPECT_NE(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+                  result::Success)
+            << "counts that are not known are not given as 0";
+
+        usb.clearFaults();
+        now += TransportDeviceLibrary::LongestPause;
+        EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+                  result::Success);
+        EXPECT_EQ(dio, 4u);
+        EXPECT_EQ(blocks, 2u);
+        usb.unplug(board);
+    }
+}
+
+} // namespace

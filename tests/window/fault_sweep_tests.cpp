@@ -7,6 +7,7 @@
 // mistake shows. After a failure the whole window is compared with its state before the click:
 // only what the row names may change.
 
+#include "Responsiveness.h"
 #include "WindowFixture.h"
 
 #include "codec/HexCodec.h"
@@ -24,12 +25,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 
 using shell::TMainForm;
@@ -900,7 +899,7 @@ INSTANTIATE_TEST_SUITE_P(Handlers, ShortReplies, ::testing::ValuesIn(ShortCases(
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // As long as the libusb transport waits for a transfer.
 constexpr std::chrono::milliseconds kTransferTimeOut{1000};
@@ -919,51 +918,18 @@ TEST_F(HungBoardTest, TheWindowWaitsOneTimeOutAtATimeAndHandlesClicksSoon) {
     tools::MonitorPanel& monitor = *form.monitorPanel;
     for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
         box->click();
-    QPushButton* read = form.genericRequestPanel->ReadButton;
     form.genericRequestPanel->ReadLenEdit->setText("1");
 
-    std::vector<Clock::time_point> ticks;
-    QTimer tenMilliseconds;
-    tenMilliseconds.setTimerType(Qt::PreciseTimer);
-    tenMilliseconds.setInterval(10);
-    QObject::connect(&tenMilliseconds, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
-    // A click arrives from outside the GUI thread at any moment, also while a transfer waits.
-    std::mutex clickMutex;
-    std::vector<Clock::time_point> clicked, handled;
-    QObject::connect(read, &QPushButton::clicked, [&] {
-        std::lock_guard lock(clickMutex);
-        handled.push_back(Clock::now());
-    });
-
-    const Clock::time_point start = Clock::now();
     bus.stopAnswering(kTransferTimeOut);
-    tenMilliseconds.start();
-    std::thread clicker([&] {
-        for (const int at : {300, 1500, 2400, 3500, 5300, 6200}) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
-            std::lock_guard lock(clickMutex);
-            clicked.push_back(Clock::now());
-            QMetaObject::invokeMethod(
-                read, [read] { read->click(); }, Qt::QueuedConnection);
-        }
-    });
-    // Two probes of the board and the pauses after them.
-    while (Clock::now() - start < std::chrono::milliseconds(6600))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    clicker.join();
-    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(handled.size()), 6, 3000);
-    tenMilliseconds.stop();
-
-    Clock::duration longestGap{};
-    for (std::size_t n = 1; n < ticks.size(); ++n)
-        longestGap = std::max(longestGap, ticks[n] - ticks[n - 1]);
-    const auto ms = [](Clock::duration d) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    };
-    EXPECT_GE(ms(longestGap), ms(kTransferTimeOut) - 50) << "the board was asked and waited for";
-    EXPECT_LT(ms(longestGap), ms(kLongestFreeze)) << "no two time-outs in a row";
-    for (std::size_t n = 0; n < clicked.size(); ++n)
-        EXPECT_LT(ms(handled[n] - clicked[n]), ms(kLongestFreeze)) << "click " << n;
+    // Two probes of the board and the pauses after them; clicks during the time-outs and
+    // between them.
+    const Responsiveness measured =
+        MeasureResponsiveness(form.genericRequestPanel->ReadButton, 6600ms,
+                              {300ms, 1500ms, 2400ms, 3500ms, 5300ms, 6200ms});
+    EXPECT_GE(measured.longestGap, kTransferTimeOut - 50ms) << "the board was asked and waited for";
+    EXPECT_LT(measured.longestGap, kLongestFreeze) << "no two time-outs in a row";
+    for (std::size_t n = 0; n < measured.clickDelays.size(); ++n)
+        EXPECT_LT(measured.clickDelays[n], kLongestFreeze) << "click " << n;
     // Most clicks found the board left alone and failed at once.
     EXPECT_EQ(form.SuccLabel->text(), ResultText(result::Timeout));
     EXPECT_TRUE(tools::memoLines(form.pnpMemo).contains("Error: 121 on trying to use diOnly"))
