@@ -34,9 +34,14 @@ void TransportDeviceLibrary::notifyBoardSetChange() {
     }
 }
 
-bool TransportDeviceLibrary::anyPause(bool ended, TimePoint now) const {
+bool TransportDeviceLibrary::anyPauseEnded(TimePoint now) const {
     return std::any_of(pausedUntil_.begin(), pausedUntil_.end(),
-                       [&](const auto& until) { return until && (*until <= now) == ended; });
+                       [&](const auto& until) { return until && *until <= now; });
+}
+
+bool TransportDeviceLibrary::anyPauseHolds(TimePoint now) const {
+    return std::any_of(pausedUntil_.begin(), pausedUntil_.end(),
+                       [&](const auto& until) { return until && *until > now; });
 }
 
 const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notice) {
@@ -49,8 +54,8 @@ const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notic
         }
     }
     const TimePoint now = clock_();
-    if (!boards_ || changes != enumeratedAtChange_ || anyPause(true, now) ||
-        (forgotten_ && !anyPause(false, now))) {
+    if (!boards_ || changes != enumeratedAtChange_ || anyPauseEnded(now) ||
+        (forgotten_ && !anyPauseHolds(now))) {
         enumerate(changes);
     }
     return *boards_;
@@ -118,6 +123,7 @@ ResultCode TransportDeviceLibrary::learnFrom(std::size_t board, ResultCode code)
         boards_.reset();
         pausedUntil_.clear();
         notAnswering_ = false;
+        nextPause_ = FirstPause;
         notifyBoardSetChange();
     } else if (code == result::Timeout) {
         pause(board);

@@ -17,7 +17,8 @@ namespace device {
 // once with the time-out's code, so that a hung board costs the caller one time-out, not one
 // per call. After the pause the boards are looked for afresh and the next call asks it
 // again; while it still does not answer, each pause is twice the last, up to LongestPause.
-// A board plugged or unplugged ends every pause.
+// ClearDevices does not end a pause (enumerating asks every board); a board plugged or
+// unplugged ends every pause.
 class TransportDeviceLibrary final : public DeviceLibrary, public BusFacts {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -63,7 +64,8 @@ private:
     // ended, or when they were forgotten and no pause holds.
     const std::vector<BoardDescription>& boards(Notice notice = Notice::Observer);
     void enumerate(std::uint64_t changes);
-    bool anyPause(bool ended, TimePoint now) const;
+    bool anyPauseEnded(TimePoint now) const;
+    bool anyPauseHolds(TimePoint now) const;
     // The board a device index names, or the result code that explains why there is none.
     ResultCode resolve(DeviceIndex device, std::size_t& board);
     // The board resolve() found, without looking at the bus again: a plug in between must
