@@ -12,8 +12,9 @@
 
 #include "FuzzInput.h"
 
+#include "board/BoardOperations.h"
+#include "config/DetectionReport.h"
 #include "device/BoardCounts.h"
-#include "device/CardDetection.h"
 #include "device/ResultCodes.h"
 #include "device/TransportDeviceLibrary.h"
 
@@ -83,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(dio <= 0xFF && counters <= 0xFF);
     }
 
-    std::uint32_t detectedDio = 0, detectedCounters = 0;
-    const DetectionOutcome outcome = DetectCard(library, detectedDio, detectedCounters);
-    Require(!outcome.lines.empty());
-    if (!outcome.failed) {
+    const config::DetectionFacts facts = board::DetectCard(library);
+    const std::vector<std::string> lines = config::DetectionReportLines(facts);
+    Require(!lines.empty());
+    if (facts.found()) {
         // The name holds no NUL: the input's text ends at one.
         const std::string shown = transport.board.name.substr(0, 255);
-        Require(outcome.lines[0].substr(7, shown.size()) == shown);
+        Require(facts.name == shown && lines[0].substr(7, shown.size()) == shown);
+        Require(facts.dioByteCount <= 0xFF && facts.counterBlockCount <= 0xFF);
     }
     return 0;
 }

@@ -12,8 +12,9 @@
 
 #include "FuzzInput.h"
 
+#include "board/BoardOperations.h"
 #include "codec/NumberText.h"
-#include "device/CardDetection.h"
+#include "config/DetectionReport.h"
 
 #include <algorithm>
 #include <array>
@@ -106,36 +107,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     library.eeprom = TakeAnswer(input);
     library.identity = TakeAnswer(input);
 
-    std::uint32_t dio = 0, counters = 0;
-    const DetectionOutcome outcome = DetectCard(library, dio, counters);
-    Require(outcome.clearMemo == (library.mask == 0));
+    const config::DetectionFacts facts = board::DetectCard(library);
+    const std::vector<std::string> lines = config::DetectionReportLines(facts);
+    Require(facts.mask == library.mask);
     if (library.queryCode != 0) {
-        Require(outcome.failed && outcome.tag == 1 && outcome.lines.size() == 2);
-        Require(outcome.lines[0] ==
+        Require(!facts.found() && lines.size() == 2);
+        Require(lines[0] ==
                 "Error: " + std::to_string(library.queryCode) + " on trying to use diOnly");
-        Require(outcome.lines[1] == "GetDevices returned " + codec::ToHex(library.mask, 8));
+        Require(lines[1] == "GetDevices returned " + codec::ToHex(library.mask, 8));
         return 0;
     }
-    Require(!outcome.failed && dio == library.dio && counters == library.counters);
+    Require(facts.found() && facts.dioByteCount == library.dio &&
+            facts.counterBlockCount == library.counters);
     std::string_view shown = library.name.substr(0, std::min<std::size_t>(library.nameLength, 256));
     shown = shown.substr(0, shown.find('\0'));
-    const std::string& first = outcome.lines.at(0);
+    Require(facts.name == shown);
+    const std::string& first = lines.at(0);
     // "[" product id "] " name " [" EEPROM word "]"
     Require(first.substr(0, 7) == "[" + codec::ToHex(library.productId & 0xFFFF, 4) + "] ");
     Require(first.substr(7, shown.size()) == shown && first.size() == 7 + shown.size() + 7);
 
     const auto& identity = library.identity.bytes;
     const bool compatible = identity[0] == 3 && identity[2] == 3;
-    Require(outcome.lines.at(1) ==
+    Require(facts.compatible() == compatible);
+    Require(lines.at(1) ==
             (compatible
                  ? std::string("Trevalon detected")
                  : "incompatible firmware detected /@8000 = " + codec::ToHex(identity[0], 2) + " " +
                        codec::ToHex(identity[1], 2) + " " + codec::ToHex(identity[2], 2) + "/"));
-    Require(compatible == (outcome.tag == 0));
-    Require(outcome.lines.size() == (compatible ? (dio || counters ? 3u : 2u) : 3u));
+    const bool counted = library.dio != 0 || library.counters != 0;
+    Require(lines.size() == (compatible && !counted ? 2u : 3u));
     std::string joined;
-    for (const std::string& line : outcome.lines)
+    for (const std::string& line : lines)
         joined += (joined.empty() ? "" : "\r") + line;
-    Require(outcome.report == joined);
+    Require(config::DetectionReportText(lines) == joined);
     return 0;
 }

@@ -13,8 +13,13 @@ namespace device::usb {
 namespace {
 
 // bmRequestType of a vendor request to the device: board to host, and host to board.
-constexpr std::uint8_t kVendorIn = 0xC0;
-constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t VendorRequestType(libusb_endpoint_direction direction) {
+    return static_cast<std::uint8_t>(direction) |
+           static_cast<std::uint8_t>(LIBUSB_REQUEST_TYPE_VENDOR) |
+           static_cast<std::uint8_t>(LIBUSB_RECIPIENT_DEVICE);
+}
+constexpr std::uint8_t kVendorIn = VendorRequestType(LIBUSB_ENDPOINT_IN);
+constexpr std::uint8_t kVendorOut = VendorRequestType(LIBUSB_ENDPOINT_OUT);
 
 // Without hotplug notification the bus is looked at no more often than this.
 constexpr std::chrono::milliseconds kFallbackLookInterval{200};
