@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using device::sim::FirmwareModel;
@@ -191,6 +192,11 @@ TEST_F(UsbWindowTest, AHungBoardFreezesTheWindowOneTimeOutAtATime) {
     EXPECT_GE(measured.longestGap, std::chrono::milliseconds(device::usb::TransferTimeoutMs) - 50ms)
         << "the board was asked and waited for";
     EXPECT_LT(measured.longestGap, kLongestFreeze) << "no two time-outs in a row";
+    RecordProperty("longestGapMs", static_cast<int>(measured.longestGap.count()));
+    RecordProperty(
+        "longestClickDelayMs",
+        static_cast<int>(
+            std::max_element(measured.clickDelays.begin(), measured.clickDelays.end())->count()));
     for (std::size_t n = 0; n < measured.clickDelays.size(); ++n)
         EXPECT_LT(measured.clickDelays[n], kLongestFreeze) << "click " << n;
     EXPECT_TRUE(f.SuccLabel->text().startsWith("121: ")) << f.SuccLabel->text().toStdString();

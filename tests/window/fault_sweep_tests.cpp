@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -928,6 +929,11 @@ TEST_F(HungBoardTest, TheWindowWaitsOneTimeOutAtATimeAndHandlesClicksSoon) {
                               {300ms, 1500ms, 2400ms, 3500ms, 5300ms, 6200ms});
     EXPECT_GE(measured.longestGap, kTransferTimeOut - 50ms) << "the board was asked and waited for";
     EXPECT_LT(measured.longestGap, kLongestFreeze) << "no two time-outs in a row";
+    RecordProperty("longestGapMs", static_cast<int>(measured.longestGap.count()));
+    RecordProperty(
+        "longestClickDelayMs",
+        static_cast<int>(
+            std::max_element(measured.clickDelays.begin(), measured.clickDelays.end())->count()));
     for (std::size_t n = 0; n < measured.clickDelays.size(); ++n)
         EXPECT_LT(measured.clickDelays[n], kLongestFreeze) << "click " << n;
     // Most clicks found the board left alone and failed at once.
