@@ -200,6 +200,8 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
         description.openResult = boards_[place].openResult;
+        description.busNumber = libusb_get_bus_number(each.device);
+        description.address = libusb_get_device_address(each.device);
         if (boards_[place].handle) {
             describe(place, each.descriptor.iProduct, description);
         }
