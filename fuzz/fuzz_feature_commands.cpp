@@ -41,7 +41,7 @@ std::optional<std::int32_t> DecimalOf(std::string_view text) {
 
 template <typename Table>
 void RequireTable(const Table& table, const std::vector<std::string>& lines,
-                  std::span<const config::BitRowText> rows, std::string_view tick,
+                  std::span<const config::BitRowTexts> rows, std::string_view tick,
                   std::string_view count, bool invertInFirst) {
     constexpr std::size_t entries = (std::tuple_size_v<Table> - 2) / 2;
     Require(table[0] == static_cast<std::uint8_t>(*DecimalOf(tick)));
@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::FuzzInput input(data, size);
     const std::string_view latch = input.text(), debTick = input.text(), debTime = input.text();
     const std::string_view globalTick = input.text(), tableTick = input.text();
-    std::vector<config::BitRowText> rows(input.byte() % 40);
-    for (config::BitRowText& row : rows) {
+    std::vector<config::BitRowTexts> rows(input.byte() % 40);
+    for (config::BitRowTexts& row : rows) {
         row.left = input.text();
         row.right = input.text();
         row.invert = input.flag();
