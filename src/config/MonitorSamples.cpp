@@ -41,6 +41,8 @@ void MonitorSamples::useLayout(const SampleLayout& layout) {
     dio_.shrink_to_fit();
     counters_.shrink_to_fit();
     count_ = 0;
+    groupsKept_ = 0;
+    originSet_ = false;
 }
 
 std::size_t MonitorSamples::allocatedBytes() const {
@@ -139,6 +141,10 @@ void MonitorSamples::Writer::keep() {
     if (!ring_)
         return;
     ring_->groups_[slot_] = groups_;
+    if (!ring_->originSet_)
+        ring_->origin_ = ring_->times_[slot_];
+    ring_->originSet_ = true;
+    ring_->groupsKept_ |= groups_;
     ++ring_->end_;
     ++ring_->count_;
     ring_ = nullptr; // kept once

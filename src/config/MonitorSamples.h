@@ -80,6 +80,9 @@ public:
     std::uint64_t endSequence() const { return end_; }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    // The time of the first sample kept since the layout was set, and every group read since.
+    std::int64_t originMicros() const { return origin_; }
+    std::uint8_t groupsKept() const { return groupsKept_; }
 
     // For firstSequence() <= sequence < endSequence().
     MonitorSample at(std::uint64_t sequence) const;
@@ -131,6 +134,9 @@ private:
     std::vector<std::uint16_t> counters_;
     std::uint64_t end_ = 0;
     std::size_t count_ = 0;
+    std::int64_t origin_ = 0;
+    std::uint8_t groupsKept_ = 0;
+    bool originSet_ = false;
 };
 
 // One line of the timeline and one set of variables of a recording: a DIO bit of a group, or
