@@ -76,7 +76,9 @@ void MonitorHistory::keep(config::MonitorSamples::Writer& sample) {
         endRecording(QString::fromStdString(file_->error()));
 }
 
-TimelineWindow* MonitorHistory::timeline() const { return timeline_; }
+TimelineWindow* MonitorHistory::timeline() const {
+    return timeline_;
+}
 
 void MonitorHistory::showTimeline() {
     if (!timeline_)

@@ -122,17 +122,20 @@ void TimelineView::showTime(std::int64_t end, std::int64_t span) {
     update();
 }
 
-int TimelineView::plotWidth() const { return std::max(1, width() - LabelWidth); }
-int TimelineView::plotBottom() const { return std::max(0, height() - AxisHeight); }
+int TimelineView::plotWidth() const {
+    return std::max(1, width() - LabelWidth);
+}
+int TimelineView::plotBottom() const {
+    return std::max(0, height() - AxisHeight);
+}
 
 int TimelineView::laneHeight(const config::SampleLane& lane) {
     return lane.isCounter() ? CounterLaneHeight : BitLaneHeight;
 }
 
 std::int64_t TimelineView::timeAtX(double x) const {
-    return viewStart() +
-           static_cast<std::int64_t>(std::llround((x - LabelWidth) * double(spanMicros_) /
-                                                  double(plotWidth())));
+    return viewStart() + static_cast<std::int64_t>(std::llround(
+                             (x - LabelWidth) * double(spanMicros_) / double(plotWidth())));
 }
 
 double TimelineView::xAtTime(std::int64_t micros) const {
@@ -184,8 +187,7 @@ void TimelineView::paintEvent(QPaintEvent*) {
     painter.fillRect(0, 0, LabelWidth, height(), palette().window());
     painter.fillRect(LabelWidth, 0, plotWidth(), height(), kPlotBackground);
 
-    frameSpan_ = {viewStart(), double(spanMicros_) / double(plotWidth()),
-                  std::size_t(plotWidth())};
+    frameSpan_ = {viewStart(), double(spanMicros_) / double(plotWidth()), std::size_t(plotWidth())};
     byteSummariesUsed_ = 0;
     int top = 0;
     for (int index = firstLane_; index < int(lanes_.size()) && top < plotBottom(); ++index) {
@@ -337,8 +339,8 @@ void TimelineView::wheelEvent(QWheelEvent* event) {
     const double x = std::max<double>(LabelWidth, event->position().x());
     const std::int64_t pointer = timeAtX(x);
     const double factor = std::pow(kZoomPerNotch, notches);
-    const std::int64_t span = std::clamp<std::int64_t>(
-        std::llround(double(spanMicros_) * factor), kLeastSpanMicros, kGreatestSpanMicros);
+    const std::int64_t span = std::clamp<std::int64_t>(std::llround(double(spanMicros_) * factor),
+                                                       kLeastSpanMicros, kGreatestSpanMicros);
     // The time under the pointer stays under it.
     const double share = (x - LabelWidth) / double(plotWidth());
     following_ = false;
@@ -436,7 +438,9 @@ void TimelineWindow::setPaused(bool paused) {
         frames_->stop();
 }
 
-bool TimelineWindow::isPaused() const { return !view->isFollowing(); }
+bool TimelineWindow::isPaused() const {
+    return !view->isFollowing();
+}
 
 void TimelineWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -82,8 +82,7 @@ private:
     int plotWidth() const;
     int plotBottom() const;
     static int laneHeight(const config::SampleLane& lane);
-    const std::vector<config::ByteColumn>& byteColumns(config::SampleGroup group,
-                                                       std::size_t byte);
+    const std::vector<config::ByteColumn>& byteColumns(config::SampleGroup group, std::size_t byte);
     void drawBitLane(QPainter& painter, const config::SampleLane& lane, int top, int height);
     void drawCounterLane(QPainter& painter, const config::SampleLane& lane, int top, int height);
     void drawAxis(QPainter& painter);
