@@ -216,36 +216,34 @@ void TimelineView::paintEvent(QPaintEvent*) {
     }
 }
 
-// A run of columns with one level is one line; a column in which the bit changed is a
-// vertical line across the lane.
+// A run of columns with one level is one line. A column in which the bit changed is a
+// vertical line across the lane, and a run of such columns one band: the bit changed faster
+// than the pixels can show.
 void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane, int top,
                                int height) {
     const std::vector<config::ByteColumn>& columns = byteColumns(lane.group, lane.byte);
     const auto mask = static_cast<std::uint8_t>(1u << lane.bit);
     const double high = top + 3, low = top + height - 4;
+    const QColor colour = laneColour(lane.group);
     lines_.clear();
-    enum Level { None, Low, High };
+    enum Level { None, Low, High, Changing };
     Level run = None;
     std::size_t runStart = 0;
     const auto endRun = [&](std::size_t column) {
-        if (run != None) {
-            const double y = run == High ? high : low;
-            lines_.emplace_back(LabelWidth + double(runStart), y, LabelWidth + double(column), y);
-        }
-        run = None;
+        const double from = LabelWidth + double(runStart), to = LabelWidth + double(column);
+        if (run == Low || run == High)
+            lines_.emplace_back(from, run == High ? high : low, to, run == High ? high : low);
+        else if (run == Changing && column - runStart == 1)
+            lines_.emplace_back(from + 0.5, high, from + 0.5, low);
+        else if (run == Changing)
+            painter.fillRect(QRectF(from, high, to - from, low - high + 1), colour);
     };
     for (std::size_t column = 0; column < columns.size(); ++column) {
         const config::ByteColumn& shown = columns[column];
         Level level = None;
         if (shown.present) {
             const bool one = shown.ones & mask, zero = shown.zeros & mask;
-            if (one && zero) {
-                endRun(column);
-                const double x = LabelWidth + double(column) + 0.5;
-                lines_.emplace_back(x, high, x, low);
-                continue;
-            }
-            level = one ? High : Low;
+            level = one && zero ? Changing : one ? High : Low;
         }
         if (level != run) {
             endRun(column);
@@ -254,7 +252,7 @@ void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane
         }
     }
     endRun(columns.size());
-    painter.setPen(laneColour(lane.group));
+    painter.setPen(colour);
     painter.drawLines(lines_.data(), int(lines_.size()));
 }
 
