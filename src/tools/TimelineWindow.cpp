@@ -28,6 +28,8 @@ constexpr int kMostFramesPerSecond = 60;
 constexpr int kLeastAxisLabelGap = 90;
 
 const QColor kPlotBackground(24, 28, 32);
+const QColor kOtherLaneBackground(32, 37, 42); // every other lane, to tell them apart
+const QColor kScaleColour(170, 170, 170);
 const QColor kGridColour(60, 66, 72);
 const QColor kCursorColour(255, 255, 255);
 
@@ -193,6 +195,8 @@ void TimelineView::paintEvent(QPaintEvent*) {
     for (int index = firstLane_; index < int(lanes_.size()) && top < plotBottom(); ++index) {
         const config::SampleLane& lane = lanes_[std::size_t(index)];
         const int height = laneHeight(lane);
+        if (index % 2)
+            painter.fillRect(LabelWidth, top, plotWidth(), height, kOtherLaneBackground);
         painter.setPen(kGridColour);
         painter.drawLine(LabelWidth, top + height - 1, width(), top + height - 1);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -304,7 +308,7 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
     endRun(valueColumns_.size());
     painter.setPen(laneColour(lane.group));
     painter.drawLines(lines_.data(), int(lines_.size()));
-    painter.setPen(kGridColour);
+    painter.setPen(kScaleColour);
     painter.drawText(QRect(LabelWidth + 4, top, 120, height), Qt::AlignTop | Qt::AlignLeft,
                      QString("%1").arg(greatest, 4, 16, QChar('0')).toUpper());
     painter.drawText(QRect(LabelWidth + 4, top, 120, height - 2), Qt::AlignBottom | Qt::AlignLeft,
