@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +79,22 @@ TimelineView::TimelineView(const config::MonitorSamples& samples, QWidget* paren
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(consoleFont(11));
     setMinimumSize(LabelWidth + 200, AxisHeight + 4 * BitLaneHeight);
+    nextFrame_ = new QTimer(this);
+    nextFrame_->setSingleShot(true);
+    nextFrame_->setTimerType(Qt::PreciseTimer);
+    connect(nextFrame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     refresh();
+}
+
+void TimelineView::setFrameInterval(int milliseconds) {
+    frameInterval_ = milliseconds;
+}
+
+void TimelineView::requestFrame() {
+    if (nextFrame_->isActive())
+        return;
+    const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : frameInterval_;
+    nextFrame_->start(int(std::max<qint64>(0, frameInterval_ - since)));
 }
 
 void TimelineView::refresh() {
@@ -92,7 +108,7 @@ void TimelineView::refresh() {
     }
     if (following_ && !samples_.empty())
         viewEnd_ = samples_.micros(samples_.endSequence() - 1);
-    update();
+    requestFrame();
 }
 
 void TimelineView::setFollowing(bool following) {
@@ -104,7 +120,7 @@ void TimelineView::setFirstLaneShown(int lane) {
     lane = std::clamp(lane, 0, std::max(0, int(lanes_.size()) - 1));
     if (lane != firstLane_) {
         firstLane_ = lane;
-        update();
+        requestFrame();
     }
 }
 
@@ -121,7 +137,7 @@ int TimelineView::lanesThatFit() const {
 void TimelineView::showTime(std::int64_t end, std::int64_t span) {
     spanMicros_ = std::clamp(span, kLeastSpanMicros, kGreatestSpanMicros);
     viewEnd_ = end;
-    update();
+    requestFrame();
 }
 
 int TimelineView::plotWidth() const {
@@ -146,7 +162,7 @@ double TimelineView::xAtTime(std::int64_t micros) const {
 
 void TimelineView::setCursorMicros(std::optional<std::int64_t> micros) {
     cursor_ = micros;
-    update();
+    requestFrame();
     emit cursorMoved();
 }
 
@@ -185,6 +201,7 @@ const std::vector<config::ByteColumn>& TimelineView::byteColumns(config::SampleG
 }
 
 void TimelineView::paintEvent(QPaintEvent*) {
+    lastFrame_.start();
     QPainter painter(this);
     painter.fillRect(0, 0, LabelWidth, height(), palette().window());
     painter.fillRect(LabelWidth, 0, plotWidth(), height(), kPlotBackground);
@@ -421,6 +438,7 @@ TimelineWindow::TimelineWindow(const config::MonitorSamples& samples, QWidget* p
     // A frame at the screen's rate, at most 60 a second, never one per monitor tick.
     frames_->setTimerType(Qt::PreciseTimer);
     frames_->setInterval(frameInterval());
+    view->setFrameInterval(frameInterval());
     connect(frames_, &QTimer::timeout, this, &TimelineWindow::frame);
     fitScrollBar();
 }
@@ -447,6 +465,7 @@ bool TimelineWindow::isPaused() const {
 void TimelineWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     frames_->setInterval(frameInterval());
+    view->setFrameInterval(frameInterval());
     view->refresh();
     if (!isPaused())
         frames_->start();

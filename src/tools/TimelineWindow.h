@@ -3,6 +3,7 @@
 #include "config/MonitorSamples.h"
 #include "config/TimelineColumns.h"
 
+#include <QElapsedTimer>
 #include <QLineF>
 #include <QPoint>
 #include <QWidget>
@@ -34,6 +35,9 @@ public:
 
     // Takes in what the ring holds now: its lanes and, while following, its newest time.
     void refresh();
+    // Whatever changes the view (new samples, the cursor, zoom, pan) is drawn at the next
+    // frame, never sooner than a frame's time after the last one.
+    void setFrameInterval(int milliseconds);
     void setFollowing(bool following);
     bool isFollowing() const { return following_; }
 
@@ -79,6 +83,7 @@ private:
         std::size_t byte;
         std::vector<config::ByteColumn> columns;
     };
+    void requestFrame();
     int plotWidth() const;
     int plotBottom() const;
     static int laneHeight(const config::SampleLane& lane);
@@ -98,6 +103,9 @@ private:
     std::optional<std::int64_t> cursor_;
     std::optional<QPoint> dragFrom_;
     std::int64_t dragEnd_ = 0;
+    QTimer* nextFrame_;
+    QElapsedTimer lastFrame_;
+    int frameInterval_ = 17;
 
     // What one frame summed up, kept to be reused by the next.
     config::TimelineSpan frameSpan_;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -274,7 +275,22 @@ TEST_F(TimelineWindowTest, FramesComeAtTheScreensRateAndOnlyWithSomethingNew) {
     QTest::qWait(4 * window.frameInterval());
     EXPECT_EQ(counter.paints, 1) << "one frame for the new samples, none after";
 
+    // A pointer moving faster than the frames draws once a frame, not once a move.
     window.setPaused(true);
+    QTest::qWait(2 * window.frameInterval());
+    counter.paints = 0;
+    QElapsedTimer moving;
+    moving.start();
+    for (int x = 300; x < 340; ++x) {
+        QTest::mouseMove(&view(), QPoint(x, 40));
+        QApplication::processEvents();
+    }
+    const qint64 elapsed = moving.elapsed();
+    EXPECT_LE(counter.paints, elapsed / window.frameInterval() + 1) << elapsed << " ms";
+    QTest::qWait(2 * window.frameInterval());
+    EXPECT_GE(counter.paints, 1) << "the cursor's last place is drawn";
+    EXPECT_EQ(view().cursorMicros(), view().timeAtX(339));
+
     EXPECT_FALSE(frames->isActive());
     window.hide();
     window.setPaused(false);
