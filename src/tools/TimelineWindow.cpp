@@ -82,7 +82,14 @@ TimelineView::TimelineView(const config::MonitorSamples& samples, QWidget* paren
     nextFrame_ = new QTimer(this);
     nextFrame_->setSingleShot(true);
     nextFrame_->setTimerType(Qt::PreciseTimer);
-    connect(nextFrame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(nextFrame_, &QTimer::timeout, this, [this] {
+        // New samples alone leave the lane names and the values under the cursor as they are.
+        if (labelsPending_)
+            update();
+        else
+            update(LabelWidth, 0, plotWidth(), height());
+        labelsPending_ = false;
+    });
     refresh();
 }
 
@@ -90,7 +97,8 @@ void TimelineView::setFrameInterval(int milliseconds) {
     frameInterval_ = milliseconds;
 }
 
-void TimelineView::requestFrame() {
+void TimelineView::requestFrame(bool labelsToo) {
+    labelsPending_ |= labelsToo;
     if (nextFrame_->isActive())
         return;
     const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : frameInterval_;
@@ -104,11 +112,12 @@ void TimelineView::refresh() {
         lanesGroups_ = groups;
         lanes_ = config::LanesFor(lanesLayout_, groups);
         firstLane_ = std::clamp(firstLane_, 0, std::max(0, int(lanes_.size()) - 1));
+        labelsPending_ = true;
         emit lanesChanged();
     }
     if (following_ && !samples_.empty())
         viewEnd_ = samples_.micros(samples_.endSequence() - 1);
-    requestFrame();
+    requestFrame(false);
 }
 
 void TimelineView::setFollowing(bool following) {
@@ -200,11 +209,12 @@ const std::vector<config::ByteColumn>& TimelineView::byteColumns(config::SampleG
     return summary.columns;
 }
 
-void TimelineView::paintEvent(QPaintEvent*) {
+void TimelineView::paintEvent(QPaintEvent* event) {
     lastFrame_.start();
     QPainter painter(this);
-    painter.fillRect(0, 0, LabelWidth, height(), palette().window());
-    painter.fillRect(LabelWidth, 0, plotWidth(), height(), kPlotBackground);
+    const bool labels = event->rect().left() < LabelWidth;
+    if (labels)
+        painter.fillRect(0, 0, LabelWidth, height(), palette().window());
 
     frameSpan_ = {viewStart(), double(spanMicros_) / double(plotWidth()), std::size_t(plotWidth())};
     byteSummariesUsed_ = 0;
@@ -212,21 +222,24 @@ void TimelineView::paintEvent(QPaintEvent*) {
     for (int index = firstLane_; index < int(lanes_.size()) && top < plotBottom(); ++index) {
         const config::SampleLane& lane = lanes_[std::size_t(index)];
         const int height = laneHeight(lane);
-        if (index % 2)
-            painter.fillRect(LabelWidth, top, plotWidth(), height, kOtherLaneBackground);
+        painter.fillRect(LabelWidth, top, plotWidth(), height,
+                         index % 2 ? kOtherLaneBackground : kPlotBackground);
         painter.setPen(kGridColour);
         painter.drawLine(LabelWidth, top + height - 1, width(), top + height - 1);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(4, top, LabelWidth - 8, height), Qt::AlignVCenter | Qt::AlignLeft,
-                         laneText(index));
-        painter.setClipRect(LabelWidth, top, plotWidth(), height);
+        if (labels) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(QRect(4, top, LabelWidth - 8, height),
+                             Qt::AlignVCenter | Qt::AlignLeft, laneText(index));
+        }
+        // Each lane draws within its own rows.
         if (lane.isCounter())
             drawCounterLane(painter, lane, top, height);
         else
             drawBitLane(painter, lane, top, height);
-        painter.setClipping(false);
         top += height;
     }
+    if (top < plotBottom())
+        painter.fillRect(LabelWidth, top, plotWidth(), plotBottom() - top, kPlotBackground);
     drawAxis(painter);
     if (cursor_) {
         const double x = xAtTime(*cursor_);
@@ -296,13 +309,14 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
                                  : bottom - double(value - least) * (height - 7) / range;
     };
     lines_.clear();
-    std::optional<std::uint16_t> run;
+    constexpr int kNoRun = -1;
+    int run = kNoRun; // the reading of the line being drawn
     std::size_t runStart = 0;
     const auto endRun = [&](std::size_t column) {
-        if (run)
-            lines_.emplace_back(LabelWidth + double(runStart), yOf(*run),
-                                LabelWidth + double(column), yOf(*run));
-        run.reset();
+        if (run != kNoRun)
+            lines_.emplace_back(LabelWidth + double(runStart), yOf(std::uint16_t(run)),
+                                LabelWidth + double(column), yOf(std::uint16_t(run)));
+        run = kNoRun;
     };
     for (std::size_t column = 0; column < valueColumns_.size(); ++column) {
         const config::ValueColumn& shown = valueColumns_[column];
@@ -316,7 +330,7 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
             lines_.emplace_back(x, yOf(shown.least), x, yOf(shown.greatest));
             run = shown.last;
             runStart = column + 1;
-        } else if (!run || *run != shown.last) {
+        } else if (run != int(shown.last)) {
             endRun(column);
             run = shown.last;
             runStart = column;

@@ -83,7 +83,7 @@ private:
         std::size_t byte;
         std::vector<config::ByteColumn> columns;
     };
-    void requestFrame();
+    void requestFrame(bool labelsToo = true);
     int plotWidth() const;
     int plotBottom() const;
     static int laneHeight(const config::SampleLane& lane);
@@ -106,6 +106,7 @@ private:
     QTimer* nextFrame_;
     QElapsedTimer lastFrame_;
     int frameInterval_ = 17;
+    bool labelsPending_ = false;
 
     // What one frame summed up, kept to be reused by the next.
     config::TimelineSpan frameSpan_;
