@@ -3,6 +3,7 @@
 #include "Anchors.h"
 #include "ControlFactory.h"
 #include "Fonts.h"
+#include "MonitorHistory.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -49,6 +50,8 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     for (QLabel* shown : {dioLabel, ctrLabel})
         shown->setAutoFillBackground(true);
 
+    history = new MonitorHistory(context_, {dioBox, ctrBox}, this);
+
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
     for (QCheckBox* enabled : {dioCB, ctrCB})
         connect(enabled, &QCheckBox::toggled, this, &MonitorPanel::resumeTicks);
@@ -83,18 +86,22 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     const config::MonitorSizes sizes = config::MonitorSizesFor(
         fields.PNPStruct.DIOBytes, fields.DIOByteCount, fields.CounterBlockCount);
     device::DeviceLibrary& library = context_.library();
+    auto sample = history->startSample(sizes);
 
     if (dio) {
         // The three DIO reads go unchecked; bytes a read did not deliver show as 00.
         std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
         board::ReadDioInputs(library, buffer);
+        sample.raw(buffer);
         std::string text = config::RawDioLine(buffer, sizes.rawBytes);
         if (ltchCB->isChecked()) {
             board::ReadLatchedInputs(library, freshPart(buffer, sizes.latchedReadBytes()));
+            sample.latched(buffer);
             text += config::LatchedDioLines(buffer, sizes.groupBytes);
         }
         if (debCB->isChecked()) {
             board::ReadDebouncedInputs(library, freshPart(buffer, sizes.groupBytes));
+            sample.debounced(buffer);
             text += config::DebouncedDioLine(buffer, sizes.groupBytes);
         }
         setCaption(dioLabel, text);
@@ -102,8 +109,10 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     if (counters) {
         std::vector<std::uint16_t> readings(sizes.counterReadings());
         context_.ShowResult(board::ReadCounters(library, readings));
+        sample.counters(readings);
         setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
     }
+    history->keep(sample);
 }
 
 std::span<std::uint8_t> MonitorPanel::freshPart(std::vector<std::uint8_t>& buffer,

@@ -17,6 +17,7 @@ class QWidget;
 namespace tools {
 
 class Anchors;
+class MonitorHistory;
 class ToolContext;
 
 // The live monitor: the digital I/O (raw, latched, debounced) and every counter, read on
@@ -42,6 +43,8 @@ public:
     QGroupBox* ctrBox;
     QCheckBox* ctrCB;
     QLabel* ctrLabel;
+    // Every tick's values over time, the timeline and the recording (the boxes' context menu).
+    MonitorHistory* history;
 
 private:
     // The buffer zeroed, and its first length bytes for the next read.
