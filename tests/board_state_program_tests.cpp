@@ -23,10 +23,21 @@ std::uint8_t KeptEepromByte(const QString& file, std::uint16_t address) {
 
 class BoardStateProgram : public OnXServer {
 protected:
+    // The program ends normally here, so that a sanitizer build checks it for leaks: only
+    // those of its own code count.
+    static QProcessEnvironment endingEnvironment() {
+        QProcessEnvironment environment = programEnvironment();
+        const QString options = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (options.isEmpty() ? "" : options + ":") +
+                                               "suppressions=" LSAN_SUPPRESSIONS
+                                               ":print_suppressions=0");
+        return environment;
+    }
+
     // Starts the program on the state file, lets step act on its window, then closes the
     // window as an engineer does and waits for the program to end.
     void run(const std::function<void(unsigned long window)>& step) {
-        ProgramProcess program(1, TestLockName("board-state"), settingsPath(), programEnvironment(),
+        ProgramProcess program(1, TestLockName("board-state"), settingsPath(), endingEnvironment(),
                                stateFile());
         ASSERT_TRUE(program.started());
         const std::vector<ShownWindow> shown = waitForWindows(program, "USB Trevalon");
