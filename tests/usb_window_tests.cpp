@@ -4,6 +4,7 @@
 #include "Responsiveness.h"
 #include "UsbEmulation.h"
 #include "WindowFixture.h"
+#include "window/DefaultBoard.h"
 
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
@@ -123,7 +124,7 @@ TEST_F(UsbWindowTest, DetectionReadPnpDefAndEepromDumpsWorkAsOnTheSimulatedBus) 
 
     click([](TMainForm& w) { return w.deviceConfigPanel->ReadPNP; });
     EXPECT_EQ(f.PNPValid, 1);
-    EXPECT_EQ(f.PNPStruct, Board()->pnpDescriptor());
+    EXPECT_EQ(f.PNPStruct, DefaultBoardPnpStruct());
     EXPECT_GT(log(f).size(), 10) << "the descriptor and the DEF record are described";
     EXPECT_EQ(f.DefDioEdits.size(), twin.DefDioEdits.size());
     ASSERT_FALSE(f.DefDioEdits.empty()) << "the editors are built from the descriptor";
