@@ -22,6 +22,13 @@ std::uint32_t WriteByteData(std::string_view text) {
     return HexFieldOrNothing(text).value_or(UnwritableData);
 }
 
+std::optional<std::uint16_t> WriteByteAddress(std::string_view text) {
+    const std::optional<std::uint32_t> address = HexFieldOrNothing(text);
+    if (!address || *address > 0xFFFF)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*address);
+}
+
 std::string BadWriteAddressMessage(std::string_view text) {
     return "'" + std::string(text) +
            "' is not an EEPROM address: give it in hex, 0 to 1FFF. Nothing was written.";
@@ -31,7 +38,7 @@ std::string ReadByteLine(std::uint16_t address, std::uint8_t value) {
     return "0x" + codec::ToHex(address, 4) + ": " + codec::ToHex(value, 2);
 }
 
-std::string WriteByteLine(std::uint32_t address, std::uint8_t value) {
+std::string WriteByteLine(std::uint16_t address, std::uint8_t value) {
     return "0x" + codec::ToHex(address, 4) + " < " + codec::ToHex(value, 2);
 }
 

@@ -85,12 +85,11 @@ TEST_F(EepromPanelTest, WriteByteSendsOneByteToTheAddressTwiceAndLogsItOnSuccess
     EXPECT_EQ(context.results, std::vector<std::uint32_t>{0});
     EXPECT_EQ(context.log.lines(), QStringList{"0x0010 < 3C"});
 
-    // Past 16 bits the request carries the low bits; the line shows the address typed.
-    panel.addrEdit->setText("12345");
+    panel.addrEdit->setText("ffff");
     panel.dataEdit->setText("ff");
     panel.writeBtn->click();
-    EXPECT_EQ(context.recorder.calls.back().value, 0x2345);
-    EXPECT_EQ(context.log.lastLine(), "0x12345 < FF");
+    EXPECT_EQ(context.recorder.calls.back().value, 0xFFFF);
+    EXPECT_EQ(context.log.lastLine(), "0xFFFF < FF");
 }
 
 TEST_F(EepromPanelTest, AFailedWriteByteIsReportedAndNotLogged) {
@@ -112,8 +111,9 @@ TEST_F(EepromPanelTest, WriteByteWithDataItCannotWriteDoesNothingAtAll) {
     EXPECT_EQ(context.log.count(), 0);
 }
 
-TEST_F(EepromPanelTest, WriteByteRefusesAnAddressItCannotReadWithAMessage) {
-    for (const char* address : {"", "1 0", "0x10"}) {
+TEST_F(EepromPanelTest, WriteByteRefusesAnAddressItCannotReadOrSendWithAMessage) {
+    // Past 16 bits the request's fields would carry another address: 10003 is the product word.
+    for (const char* address : {"", "1 0", "0x10", "10000", "10003", "11E00"}) {
         SCOPED_TRACE(address);
         context.errors.clear();
         panel.addrEdit->setText(address);
