@@ -4,6 +4,8 @@
 #include "codec/HexCodec.h"
 #include "codec/NumberText.h"
 
+#include <algorithm>
+
 namespace config {
 
 std::optional<std::uint32_t> HexFieldOrNothing(std::string_view text) {
@@ -54,7 +56,9 @@ std::string TableDumpText(std::uint16_t address, std::string_view name, std::uin
                           std::span<const std::uint8_t> received) {
     if (readLength == 0)
         return "The " + std::string(name) + " table is empty";
-    return codec::HexDump(address, static_cast<std::uint32_t>(received.size()), received, {});
+    // A library may report more than it was asked for; the bytes past that were never read.
+    const auto shown = received.first(std::min<std::size_t>(received.size(), readLength));
+    return codec::HexDump(address, static_cast<std::uint32_t>(shown.size()), shown, {});
 }
 
 } // namespace config

@@ -41,8 +41,8 @@ std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
                               std::uint8_t lengthByte);
 
 // What a dump of table `name` at `address` adds to the debug log: the line that the table
-// is empty when it read nothing, otherwise the hex dump of the bytes received, each line
-// ending in CR LF.
+// is empty when it read nothing, otherwise the hex dump of the bytes received, at most
+// readLength of them, each line ending in CR LF.
 std::string TableDumpText(std::uint16_t address, std::string_view name, std::uint32_t readLength,
                           std::span<const std::uint8_t> received);
 

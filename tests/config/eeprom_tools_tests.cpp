@@ -124,6 +124,9 @@ TEST(EepromTableDump, DumpsSixteenBytesALineFromTheTablesAddress) {
 
 TEST(EepromTableDump, AShortReplyShowsOnlyTheBytesReceived) {
     EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 17, counting(3, 0x10)), "0x1F00: 10 11 12 \r\n");
+    // More bytes than were asked for are never shown, whatever the read reported.
+    EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 3, counting(256, 0x10)),
+              "0x1F00: 10 11 12 \r\n");
     // A table that should be there but came back without a byte is no empty table.
     EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 17, {}), "0x1F00: \r\n");
 }

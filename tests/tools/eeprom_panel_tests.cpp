@@ -176,6 +176,18 @@ TEST_F(EepromPanelTest, AShortDefReplyDumpsOnlyTheBytesReceived) {
     EXPECT_EQ(context.log.lines(), QStringList({"0x1F00: 10 AA BB ", ""}));
 }
 
+TEST_F(EepromPanelTest, ALibraryReportingMoreThanAskedDumpsOnlyWhatWasAsked) {
+    eepromHolds(counting(256, 0x10));
+    context.recorder.overstatedReadLength = 256;
+    panel.ReadDEFRaw->click(); // length byte 10: 17 bytes asked
+    EXPECT_EQ(context.log.lines(),
+              QStringList(
+                  {"0x1F00: 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ", "0x1F10: 20 ", ""}));
+    panel.ListClear->click();
+    panel.ReadUSR->click();
+    EXPECT_EQ(context.log.lines().size(), 3) << "32 bytes asked, two lines";
+}
+
 TEST_F(EepromPanelTest, AFailedFirstDefReadLeavesOnlyTheSeparator) {
     context.recorder.fail(vendor::EepromRequest, 31);
     context.log.append("before");
