@@ -4,32 +4,38 @@
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
+#include "shell/UsbVendor.h"
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
 namespace {
 
-// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID.
+// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID; the command line and the
+// settings file can give another.
 #ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> kVendorId = TREVALON_USB_VENDOR_ID;
+constexpr std::optional<std::uint16_t> kBuiltInVendorId = TREVALON_USB_VENDOR_ID;
 #else
-constexpr std::optional<std::uint16_t> kVendorId;
+constexpr std::optional<std::uint16_t> kBuiltInVendorId;
 #endif
 
 } // namespace
 
-int main(int, char** argv) {
-    if (!kVendorId) {
-        std::fprintf(stderr, "trevalon-etest: built without a USB vendor id "
-                             "(TREVALON_USB_VENDOR_ID), so it finds no board.\n");
-    }
-    device::usb::UsbBus bus(kVendorId);
+int main(int argc, char** argv) {
+    const shell::SettingsLocation settings = shell::MachineSettingsLocation();
+    const shell::UsbVendorChoice vendor =
+        shell::ChooseUsbVendor(argc, argv, kBuiltInVendorId, settings, std::cout, std::cerr);
+    if (vendor.exitCode)
+        return *vendor.exitCode;
+    if (!vendor.detectionNote.empty())
+        std::cerr << "trevalon-etest: " << vendor.detectionNote << '\n';
+    device::usb::UsbBus bus(vendor.vendorId);
     if (bus.startResult() != 0) {
         std::fprintf(stderr, "trevalon-etest: libusb did not start (code %u); no board is found.\n",
                      static_cast<unsigned>(bus.startResult()));
     }
     device::TransportDeviceLibrary library(bus);
-    return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                             shell::InstanceLockName);
+    return shell::RunProgram(argv[0], library, settings, shell::InstanceLockName,
+                             vendor.detectionNote);
 }

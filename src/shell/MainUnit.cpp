@@ -257,6 +257,8 @@ void TMainForm::pnpTimerTimer(QObject*) {
             pnpMemo->clear();
         for (const std::string& line : outcome.lines)
             tools::appendMemoLine(pnpMemo, QString::fromStdString(line));
+        if (!detectionNote_.isEmpty())
+            tools::appendMemoLine(pnpMemo, detectionNote_);
     } else {
         switch (outcome.counterPanel) {
         case device::CounterPanelChange::EnableWithWindowFont:

@@ -2,9 +2,9 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
-#include "tools/ProgramStyle.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
+#include "tools/ProgramStyle.h"
 
 #include <QApplication>
 
@@ -13,13 +13,14 @@
 namespace shell {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings, const std::string& lockName) {
+               const SettingsLocation& settings, const std::string& lockName,
+               const std::string& detectionNote) {
     SingleInstanceLock lock(lockName);
     if (lock.heldElsewhere())
         return 0;
 
     ProvideRuntimeDirectory();
-    // The program reads no command line: Qt sees only the program's path.
+    // Qt sees only the program's path: the command line is the program's own.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
@@ -28,6 +29,7 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
+    form->setDetectionNote(QString::fromStdString(detectionNote));
     form->FormCreate(&*form);
     form->show();
     QApplication::exec();
