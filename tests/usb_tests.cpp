@@ -3,7 +3,8 @@
 
 #include "UsbEmulation.h"
 
-#include "device/CardDetection.h"
+#include "board/BoardOperations.h"
+#include "config/DetectionReport.h"
 #include "device/ResultCodes.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
@@ -288,10 +289,8 @@ TYPED_TEST(TransportContract, DioAndCounterCallsReachTheFirmwareThroughTheirRequ
 
 TYPED_TEST(TransportContract, DetectionReportsTheBoardAndItsFirmware) {
     this->backend.plug(MakeBoard(0x0ABC, "USB-DIO-32", 4, 1));
-    std::uint32_t dio = 0, blocks = 0;
-    const DetectionOutcome outcome = DetectCard(*this->library, dio, blocks);
-    EXPECT_FALSE(outcome.failed);
-    EXPECT_EQ(outcome.report,
+    const config::DetectionFacts facts = board::DetectCard(*this->library);
+    EXPECT_EQ(config::DetectionReportText(config::DetectionReportLines(facts)),
               "[0ABC] USB-DIO-32 [0ABC]\rTrevalon detected\r01 Counter Blocks and 04 DIO Bytes");
 }
 

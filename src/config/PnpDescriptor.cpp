@@ -1,45 +1,50 @@
 #include "PnpDescriptor.h"
 
 #include "codec/NumberText.h"
+#include "device/VendorRequests.h"
 
 namespace config {
 
 PnpDescriptor PnpDescriptorFromReply(std::span<const std::uint8_t> reply) {
-    std::array<std::uint8_t, 14> bytes{};
+    namespace at = device::vendor::pnp;
+    std::array<std::uint8_t, at::KeptBytes> bytes{};
     for (std::size_t n = 0; n < bytes.size() && n < reply.size(); ++n)
         bytes[n] = reply[n];
     PnpDescriptor d;
-    d.RevMinor = bytes[1];
-    d.RevMajor = bytes[2];
-    d.ADCBytes = bytes[3];
-    d.DIOConBytes = bytes[4];
-    d.DIOBytes = bytes[5];
-    d.CTRBlocks = bytes[6];
-    d.DACWords = bytes[7];
-    d.DEBSupport = bytes[8];
-    d.LATCHSupport = bytes[9];
-    d.PWMMaxChannels = bytes[10];
-    d.MAPMaxOps = bytes[11];
-    d.MAPMaxSrcIdx = bytes[12];
-    d.MAPMaxDstIdx = bytes[13];
+    d.RevMinor = bytes[at::RevMinor];
+    d.RevMajor = bytes[at::RevMajor];
+    d.ADCBytes = bytes[at::ADCBytes];
+    d.DIOConBytes = bytes[at::DIOConBytes];
+    d.DIOBytes = bytes[at::DIOBytes];
+    d.CTRBlocks = bytes[at::CTRBlocks];
+    d.DACWords = bytes[at::DACWords];
+    d.DEBSupport = bytes[at::DEBSupport];
+    d.LATCHSupport = bytes[at::LATCHSupport];
+    d.PWMMaxChannels = bytes[at::PWMMaxChannels];
+    d.MAPMaxOps = bytes[at::MAPMaxOps];
+    d.MAPMaxSrcIdx = bytes[at::MAPMaxSrcIdx];
+    d.MAPMaxDstIdx = bytes[at::MAPMaxDstIdx];
     return d;
 }
 
 std::array<std::uint8_t, 14> PnpDescriptorReply(const PnpDescriptor& d) {
-    return {13,
-            d.RevMinor,
-            d.RevMajor,
-            d.ADCBytes,
-            d.DIOConBytes,
-            d.DIOBytes,
-            d.CTRBlocks,
-            d.DACWords,
-            d.DEBSupport,
-            d.LATCHSupport,
-            d.PWMMaxChannels,
-            d.MAPMaxOps,
-            d.MAPMaxSrcIdx,
-            d.MAPMaxDstIdx};
+    namespace at = device::vendor::pnp;
+    std::array<std::uint8_t, at::KeptBytes> bytes{};
+    bytes[0] = at::KeptBytes - 1;
+    bytes[at::RevMinor] = d.RevMinor;
+    bytes[at::RevMajor] = d.RevMajor;
+    bytes[at::ADCBytes] = d.ADCBytes;
+    bytes[at::DIOConBytes] = d.DIOConBytes;
+    bytes[at::DIOBytes] = d.DIOBytes;
+    bytes[at::CTRBlocks] = d.CTRBlocks;
+    bytes[at::DACWords] = d.DACWords;
+    bytes[at::DEBSupport] = d.DEBSupport;
+    bytes[at::LATCHSupport] = d.LATCHSupport;
+    bytes[at::PWMMaxChannels] = d.PWMMaxChannels;
+    bytes[at::MAPMaxOps] = d.MAPMaxOps;
+    bytes[at::MAPMaxSrcIdx] = d.MAPMaxSrcIdx;
+    bytes[at::MAPMaxDstIdx] = d.MAPMaxDstIdx;
+    return bytes;
 }
 
 std::vector<std::string> PnpDescriptionLines(const PnpDescriptor& d) {

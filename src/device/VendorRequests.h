@@ -3,6 +3,7 @@
 #include "DeviceLibrary.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,40 @@ inline constexpr std::uint8_t WatchdogRequest = 0x2E;
 inline constexpr std::uint16_t IdentityValue = 0x8000;
 inline constexpr std::uint16_t IdentityIndex = 0x0001;
 inline constexpr std::uint32_t IdentityLength = 3;
+using IdentityBytes = std::array<std::uint8_t, IdentityLength>;
+inline constexpr bool IsTrevalonIdentity(const IdentityBytes& identity) {
+    return identity[0] == 3 && identity[2] == 3; // the middle byte is not part of the test
+}
+
+// Places in the PNP descriptor, its length byte being byte 0. The transport reads the two
+// counts while it enumerates, below everything that knows the rest of the descriptor, so the
+// places live here, with the request that reads it.
+namespace pnp {
+inline constexpr std::size_t RevMinor = 1;
+inline constexpr std::size_t RevMajor = 2;
+inline constexpr std::size_t ADCBytes = 3;
+inline constexpr std::size_t DIOConBytes = 4;
+inline constexpr std::size_t DIOBytes = 5;
+inline constexpr std::size_t CTRBlocks = 6;
+inline constexpr std::size_t DACWords = 7;
+inline constexpr std::size_t DEBSupport = 8;
+inline constexpr std::size_t LATCHSupport = 9;
+inline constexpr std::size_t PWMMaxChannels = 10;
+inline constexpr std::size_t MAPMaxOps = 11;
+inline constexpr std::size_t MAPMaxSrcIdx = 12;
+inline constexpr std::size_t MAPMaxDstIdx = 13;
+// The length byte and the thirteen bytes the program keeps.
+inline constexpr std::size_t KeptBytes = 14;
+} // namespace pnp
+
+// The watchdog request carries the same value in wValue and wIndex: whether the watchdog's
+// setup goes into the EEPROM too. Its data are as many zero bytes as the EEPROM byte at
+// WatchdogLengthAddress says; its reply is that many bytes and three more.
+inline constexpr std::uint16_t WatchdogWithoutEeprom = 0x0000;
+inline constexpr std::uint16_t WatchdogWithEeprom = 0x0001;
+inline constexpr std::uint32_t WatchdogReplyExtraBytes = 3;
+// The DIO configuration request carries one byte more than the board has DIO bytes.
+inline constexpr std::uint32_t DioConfigExtraBytes = 1;
 
 // wIndex of the DEF request's commands (writes with request DefRequest).
 inline constexpr std::uint16_t DefImageIndex = 0x0023;
@@ -92,11 +127,41 @@ struct TableRead {
     ResultCode code = 0;
     std::uint32_t tableLength = 0; // L from the length byte; 0xFF counts as 0
     std::uint32_t received = 0;    // bytes of the second read, the length byte included
+
+    bool empty() const { return code == 0 && tableLength == 0; }
+    // The second read delivered all L + 1 bytes it asked for.
+    bool complete() const { return code == 0 && (tableLength == 0 || received == tableLength + 1); }
 };
 
-// Reads the length byte L, then, unless the table is empty, L + 1 bytes from the same
-// start into table, so that table[0] is the length byte again. table is not zeroed here:
-// callers that need the bytes not received to read as 0 zero it first.
+// Reads the length byte L, then, unless the table is empty, L + 1 bytes from the same start
+// into table, so that table[0] is the length byte again. table is not zeroed here: callers
+// that need the bytes not received to read as 0 zero it first.
+//
+// readOnce(into, received) makes one read of into.size() bytes with the table's request and
+// returns its result code; received is what arrived. The transport uses it before there is a
+// library, with its own transfers; everything else through the library's vendor read.
+template <typename ReadOnce>
+TableRead ReadLengthPrefixedWith(ReadOnce&& readOnce, TableBuffer& table) {
+    // Starts at 0 so that a reply without a byte reads as an empty table.
+    std::uint8_t lengthByte[1] = {0};
+    std::uint32_t received = 0;
+    TableRead outcome;
+    outcome.code = readOnce(std::span<std::uint8_t>(lengthByte), received);
+    if (outcome.code != 0) {
+        return outcome;
+    }
+    // An erased table reads 0xFF.
+    outcome.tableLength = lengthByte[0] == 0xFF ? 0 : lengthByte[0];
+    if (outcome.tableLength == 0) {
+        return outcome;
+    }
+    received = 0;
+    outcome.code =
+        readOnce(std::span<std::uint8_t>(table).first(outcome.tableLength + 1), received);
+    outcome.received = received;
+    return outcome;
+}
+
 TableRead ReadLengthPrefixed(DeviceLibrary& library, const VendorRead& read, TableBuffer& table);
 
 } // namespace device::vendor

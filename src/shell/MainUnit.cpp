@@ -15,8 +15,9 @@
 #include "tools/Memo.h"
 #include "tools/MonitorPanel.h"
 
+#include "board/BoardOperations.h"
 #include "codec/ConversionError.h"
-#include "device/CardDetection.h"
+#include "config/DetectionReport.h"
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
 
@@ -250,30 +251,25 @@ std::uint32_t TMainForm::EEPROMRead(std::uint16_t address, std::uint32_t& length
 void TMainForm::pnpTimerTimer(QObject*) {
     if (pnpTimer->Tag == 0)
         return;
-    const device::DetectionOutcome outcome =
-        device::DetectCard(library_, DIOByteCount, CounterBlockCount);
-    if (outcome.failed) {
-        if (outcome.clearMemo)
+    const config::DetectionFacts facts = board::DetectCard(library_);
+    const std::vector<std::string> lines = config::DetectionReportLines(facts);
+    if (!facts.found()) {
+        // With no board the memo holds just the two lines; with several they pile up.
+        if (facts.mask == 0)
             pnpMemo->clear();
-        for (const std::string& line : outcome.lines)
+        for (const std::string& line : lines)
             tools::appendMemoLine(pnpMemo, QString::fromStdString(line));
         if (!detectionNote_.isEmpty())
             tools::appendMemoLine(pnpMemo, detectionNote_);
-    } else {
-        switch (outcome.counterPanel) {
-        case device::CounterPanelChange::EnableWithWindowFont:
-            counterPanel->ctrPanel->setPalette(palette());
-            counterPanel->ctrPanel->setEnabled(true);
-            break;
-        case device::CounterPanelChange::EnableKeepOwnFont:
-            counterPanel->ctrPanel->setEnabled(true);
-            break;
-        case device::CounterPanelChange::Unchanged:
-            break;
-        }
-        tools::setMemoText(pnpMemo, QString::fromStdString(outcome.report));
+        pnpTimer->Tag = 1;
+        return;
     }
-    pnpTimer->Tag = outcome.tag;
+    DIOByteCount = facts.dioByteCount;
+    CounterBlockCount = facts.counterBlockCount;
+    if (facts.compatible())
+        counterPanel->compatibleBoardFound(facts.counterBlockCount != 0);
+    tools::setMemoText(pnpMemo, QString::fromStdString(config::DetectionReportText(lines)));
+    pnpTimer->Tag = facts.compatible() ? 0 : 1;
 }
 
 } // namespace shell

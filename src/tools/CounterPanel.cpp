@@ -56,6 +56,12 @@ std::int32_t decimal(const QLineEdit* edit) {
 
 } // namespace
 
+void CounterPanel::compatibleBoardFound(bool hasCounterBlocks) {
+    if (hasCounterBlocks)
+        ctrPanel->setPalette(ctrPanel->window()->palette());
+    ctrPanel->setEnabled(true);
+}
+
 void CounterPanel::StartOutputFrequencyClick(QObject*) {
     double hz = codec::FloatFieldValue(freqEdit->text().toStdString());
     const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));

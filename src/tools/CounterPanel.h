@@ -19,6 +19,10 @@ class CounterPanel : public QObject {
 public:
     CounterPanel(ToolContext& context, QWidget* client, QObject* parent);
 
+    // The detection found a compatible board: the tools become usable, and with counter
+    // blocks on the board their text turns from grey to the window's colour.
+    void compatibleBoardFound(bool hasCounterBlocks);
+
 public slots:
     void StartOutputFrequencyClick(QObject* Sender);
     void ctrModeLostClick(QObject* Sender);

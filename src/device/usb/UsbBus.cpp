@@ -14,12 +14,13 @@ namespace device::usb {
 namespace {
 
 // bmRequestType of a vendor request to the device: board to host, and host to board.
-constexpr std::uint8_t kVendorIn = 0xC0;
-constexpr std::uint8_t kVendorOut = 0x40;
-
-// Places of the PNP descriptor's counts, the length byte being byte 0.
-constexpr std::size_t kPnpDioBytes = 5;
-constexpr std::size_t kPnpCounterBlocks = 6;
+constexpr std::uint8_t VendorRequestType(libusb_endpoint_direction direction) {
+    return static_cast<std::uint8_t>(direction) |
+           static_cast<std::uint8_t>(LIBUSB_REQUEST_TYPE_VENDOR) |
+           static_cast<std::uint8_t>(LIBUSB_RECIPIENT_DEVICE);
+}
+constexpr std::uint8_t kVendorIn = VendorRequestType(LIBUSB_ENDPOINT_IN);
+constexpr std::uint8_t kVendorOut = VendorRequestType(LIBUSB_ENDPOINT_OUT);
 
 // Without hotplug notification the bus is looked at no more often than this.
 constexpr std::chrono::milliseconds kFallbackLookInterval{200};
@@ -27,23 +28,24 @@ constexpr std::chrono::milliseconds kFallbackLookInterval{200};
 // Length, then the whole descriptor; a board that does not answer keeps counts of 0.
 void ReadPnpCounts(libusb_device_handle* handle, BoardDescription& board) {
     vendor::TableBuffer table{};
-    const auto read = [&](std::uint16_t length) {
-        return libusb_control_transfer(handle, kVendorIn, vendor::PnpRequest, 0, 0, table.data(),
-                                       length, TransferTimeoutMs);
-    };
-    if (read(1) != 1) {
+    const vendor::TableRead read = vendor::ReadLengthPrefixedWith(
+        [handle](std::span<std::uint8_t> into, std::uint32_t& received) {
+            const int transferred = libusb_control_transfer(
+                handle, kVendorIn, vendor::PnpDescriptorRead.request,
+                vendor::PnpDescriptorRead.value, vendor::PnpDescriptorRead.index, into.data(),
+                static_cast<std::uint16_t>(into.size()), TransferTimeoutMs);
+            received = transferred > 0 ? static_cast<std::uint32_t>(transferred) : 0;
+            return transferred < 0 ? ResultFromLibusb(transferred) : result::Success;
+        },
+        table);
+    if (read.code != result::Success) {
         return;
     }
-    const std::uint16_t tableLength = table[0] == 0xFF ? 0 : table[0];
-    if (tableLength == 0) {
-        return;
+    if (read.received > vendor::pnp::DIOBytes) {
+        board.dioByteCount = table[vendor::pnp::DIOBytes];
     }
-    const int received = read(static_cast<std::uint16_t>(tableLength + 1));
-    if (received > static_cast<int>(kPnpDioBytes)) {
-        board.dioByteCount = table[kPnpDioBytes];
-    }
-    if (received > static_cast<int>(kPnpCounterBlocks)) {
-        board.counterBlockCount = table[kPnpCounterBlocks];
+    if (read.received > vendor::pnp::CTRBlocks) {
+        board.counterBlockCount = table[vendor::pnp::CTRBlocks];
     }
 }
 

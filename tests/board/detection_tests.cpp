@@ -1,4 +1,5 @@
-#include "device/CardDetection.h"
+#include "board/BoardOperations.h"
+#include "config/DetectionReport.h"
 #include "device/ResultCodes.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
@@ -11,6 +12,9 @@
 #include <vector>
 
 using namespace device;
+using config::DetectionFacts;
+using config::DetectionReportLines;
+using config::DetectionReportText;
 
 namespace {
 
@@ -30,13 +34,15 @@ std::shared_ptr<sim::FirmwareModel> MakeBoard(std::uint32_t dioBytes, std::uint3
 
 class CardDetectionTest : public ::testing::Test {
 protected:
-    DetectionOutcome detect() { return DetectCard(library, dioByteCount, counterBlockCount); }
+    DetectionFacts detect() { return board::DetectCard(library); }
 
     sim::SimulatedBus bus;
     TransportDeviceLibrary library{bus};
-    std::uint32_t dioByteCount = 0xDEAD;
-    std::uint32_t counterBlockCount = 0xBEEF;
 };
+
+std::string ReportOf(const DetectionFacts& facts) {
+    return DetectionReportText(DetectionReportLines(facts));
+}
 
 const std::string kFirstLine = "[0ABC] BOARD-A [1234]";
 const std::string kIncompatibleWarning =
@@ -51,155 +57,132 @@ TEST(CardDetectionReportTest, ReportsTheBoardAndItsFirmware) {
         std::uint32_t blocks;
         Identity identity;
         std::string report;
-        int tag;
-        CounterPanelChange panel;
+        bool compatible;
     } cases[] = {
         {"2 counter blocks, 3 DIO bytes",
          3,
          2,
          {3, 1, 3},
          kFirstLine + "\rTrevalon detected\r02 Counter Blocks and 03 DIO Bytes",
-         0,
-         CounterPanelChange::EnableWithWindowFont},
+         true},
         {"no counters, 12 DIO bytes",
          12,
          0,
          {3, 1, 3},
          kFirstLine + "\rTrevalon detected\r0C DIO Bytes",
-         0,
-         CounterPanelChange::EnableKeepOwnFont},
+         true},
         {"1 counter block, no DIO",
          0,
          1,
          {3, 1, 3},
          kFirstLine + "\rTrevalon detected\r01 Counter Blocks",
-         0,
-         CounterPanelChange::EnableWithWindowFont},
-        {"no counters, no DIO",
-         0,
-         0,
-         {3, 1, 3},
-         kFirstLine + "\rTrevalon detected",
-         0,
-         CounterPanelChange::EnableKeepOwnFont},
-        {"16 DIO bytes",
-         16,
-         0,
-         {3, 1, 3},
-         kFirstLine + "\rTrevalon detected\r10 DIO Bytes",
-         0,
-         CounterPanelChange::EnableKeepOwnFont},
+         true},
+        {"no counters, no DIO", 0, 0, {3, 1, 3}, kFirstLine + "\rTrevalon detected", true},
+        {"16 DIO bytes", 16, 0, {3, 1, 3}, kFirstLine + "\rTrevalon detected\r10 DIO Bytes", true},
         {"counts past two digits",
          0x100,
          0x1F,
          {3, 1, 3},
          kFirstLine + "\rTrevalon detected\r1F Counter Blocks and 100 DIO Bytes",
-         0,
-         CounterPanelChange::EnableWithWindowFont},
+         true},
         {"any middle identity byte",
          4,
          0,
          {3, 0xFF, 3},
          kFirstLine + "\rTrevalon detected\r04 DIO Bytes",
-         0,
-         CounterPanelChange::EnableKeepOwnFont},
+         true},
         {"identity 02 00 01",
          3,
          2,
          {2, 0, 1},
          kFirstLine + "\rincompatible firmware detected /@8000 = 02 00 01/\r" +
              kIncompatibleWarning,
-         1,
-         CounterPanelChange::Unchanged},
+         false},
         {"identity 03 01 02",
          3,
          2,
          {3, 1, 2},
          kFirstLine + "\rincompatible firmware detected /@8000 = 03 01 02/\r" +
              kIncompatibleWarning,
-         1,
-         CounterPanelChange::Unchanged},
+         false},
         {"identity 0A 01 03",
          3,
          2,
          {0x0A, 1, 3},
          kFirstLine + "\rincompatible firmware detected /@8000 = 0A 01 03/\r" +
              kIncompatibleWarning,
-         1,
-         CounterPanelChange::Unchanged},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         sim::SimulatedBus caseBus;
         caseBus.plug(MakeBoard(c.dioBytes, c.blocks, c.identity));
         TransportDeviceLibrary caseLibrary(caseBus);
-        std::uint32_t dio = 0xDEAD, blocks = 0xBEEF;
 
-        const DetectionOutcome outcome = DetectCard(caseLibrary, dio, blocks);
-        EXPECT_FALSE(outcome.failed);
-        EXPECT_EQ(outcome.report, c.report);
-        EXPECT_EQ(outcome.tag, c.tag);
-        EXPECT_EQ(outcome.counterPanel, c.panel);
-        EXPECT_EQ(dio, c.dioBytes);
-        EXPECT_EQ(blocks, c.blocks);
+        const DetectionFacts facts = board::DetectCard(caseLibrary);
+        EXPECT_TRUE(facts.found());
+        EXPECT_EQ(facts.mask, 1u);
+        EXPECT_EQ(facts.productId, 0x0ABC);
+        EXPECT_EQ(facts.productWord, 0x1234);
+        EXPECT_EQ(facts.identity, c.identity);
+        EXPECT_EQ(ReportOf(facts), c.report);
+        EXPECT_EQ(facts.compatible(), c.compatible);
+        EXPECT_EQ(facts.dioByteCount, c.dioBytes);
+        EXPECT_EQ(facts.counterBlockCount, c.blocks);
     }
 }
 
-TEST_F(CardDetectionTest, NoBoardClearsTheMemoAndAsksForTheTwoErrorLines) {
-    const DetectionOutcome outcome = detect();
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_TRUE(outcome.clearMemo);
-    EXPECT_EQ(outcome.lines, (std::vector<std::string>{"Error: 1167 on trying to use diOnly",
-                                                       "GetDevices returned 00000000"}));
-    EXPECT_EQ(outcome.tag, 1);
-    EXPECT_EQ(outcome.counterPanel, CounterPanelChange::Unchanged);
+TEST_F(CardDetectionTest, NoBoardGivesTheTwoErrorLines) {
+    const DetectionFacts facts = detect();
+    EXPECT_FALSE(facts.found());
+    EXPECT_FALSE(facts.compatible());
+    EXPECT_EQ(facts.mask, 0u);
+    EXPECT_EQ(DetectionReportLines(facts),
+              (std::vector<std::string>{"Error: 1167 on trying to use diOnly",
+                                        "GetDevices returned 00000000"}));
 }
 
 TEST_F(CardDetectionTest, FailureMakesTheLibraryLookAfreshOnTheNextDetection) {
-    ASSERT_TRUE(detect().failed);
+    ASSERT_FALSE(detect().found());
     bus.plug(MakeBoard(3, 2));
-    const DetectionOutcome found = detect();
-    EXPECT_FALSE(found.failed);
-    EXPECT_EQ(found.tag, 0);
+    EXPECT_TRUE(detect().compatible());
 
     auto second = bus.plug(MakeBoard(1, 0));
     library.ClearDevices();
-    const DetectionOutcome two = detect();
-    EXPECT_TRUE(two.failed);
-    EXPECT_FALSE(two.clearMemo) << "the lines are appended below what the memo holds";
-    EXPECT_EQ(two.lines, (std::vector<std::string>{"Error: " + std::to_string(result::Busy) +
-                                                       " on trying to use diOnly",
-                                                   "GetDevices returned 00000003"}));
+    const DetectionFacts two = detect();
+    EXPECT_FALSE(two.found());
+    EXPECT_EQ(two.mask, 3u);
+    EXPECT_EQ(DetectionReportLines(two),
+              (std::vector<std::string>{"Error: " + std::to_string(result::Busy) +
+                                            " on trying to use diOnly",
+                                        "GetDevices returned 00000003"}));
 
     bus.unplug(second);
-    EXPECT_FALSE(detect().failed);
+    EXPECT_TRUE(detect().found());
 }
 
 TEST_F(CardDetectionTest, UnpluggedBoardIsGoneForTheVeryNextDetection) {
     auto board = bus.plug(MakeBoard(3, 2));
-    ASSERT_FALSE(detect().failed);
+    ASSERT_TRUE(detect().found());
 
     // No other call in between: the detection alone must notice the board has gone.
     bus.unplug(board);
     EXPECT_EQ(library.GetDevices(), 0u);
-    const DetectionOutcome outcome = detect();
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_TRUE(outcome.clearMemo);
-    EXPECT_EQ(outcome.lines, (std::vector<std::string>{"Error: 1167 on trying to use diOnly",
-                                                       "GetDevices returned 00000000"}));
-    EXPECT_EQ(outcome.tag, 1);
+    const DetectionFacts facts = detect();
+    EXPECT_FALSE(facts.found());
+    EXPECT_EQ(facts.mask, 0u);
+    EXPECT_EQ(facts.result, result::DeviceNotConnected);
 }
 
 TEST_F(CardDetectionTest, SecondBoardPluggedAfterASuccessfulDetectionFailsTheNext) {
     bus.plug(MakeBoard(3, 2));
-    ASSERT_FALSE(detect().failed);
+    ASSERT_TRUE(detect().found());
 
     bus.plug(MakeBoard(1, 0));
-    const DetectionOutcome outcome = detect();
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.lines, (std::vector<std::string>{"Error: " + std::to_string(result::Busy) +
-                                                           " on trying to use diOnly",
-                                                       "GetDevices returned 00000003"}));
+    const DetectionFacts facts = detect();
+    EXPECT_FALSE(facts.found());
+    EXPECT_EQ(facts.result, result::Busy);
+    EXPECT_EQ(facts.mask, 3u);
 }
 
 TEST(CardDetectionReportTest, FailedOrShortReadsShowAsZeroBytes) {
@@ -231,10 +214,9 @@ TEST(CardDetectionReportTest, FailedOrShortReadsShowAsZeroBytes) {
             caseBus.capReply(c.request, c.cap);
         }
         TransportDeviceLibrary caseLibrary(caseBus);
-        std::uint32_t dio = 0, blocks = 0;
-        const DetectionOutcome outcome = DetectCard(caseLibrary, dio, blocks);
-        EXPECT_FALSE(outcome.failed);
-        EXPECT_EQ(outcome.report, c.report);
+        const DetectionFacts facts = board::DetectCard(caseLibrary);
+        EXPECT_TRUE(facts.found());
+        EXPECT_EQ(ReportOf(facts), c.report);
     }
 }
 
@@ -251,10 +233,9 @@ TEST(CardDetectionReportTest, NameIsCutToItsLengthAndAtTheFirstNul) {
         sim::SimulatedBus caseBus;
         caseBus.plug(MakeBoard(3, 0, {3, 1, 3}, c.name));
         TransportDeviceLibrary caseLibrary(caseBus);
-        std::uint32_t dio = 0, blocks = 0;
-        const DetectionOutcome outcome = DetectCard(caseLibrary, dio, blocks);
-        ASSERT_FALSE(outcome.lines.empty());
-        EXPECT_EQ(outcome.lines[0], "[0ABC] " + c.shown + " [1234]") << c.name.size();
+        const DetectionFacts facts = board::DetectCard(caseLibrary);
+        EXPECT_EQ(facts.name, c.shown) << c.name.size();
+        EXPECT_EQ(DetectionReportLines(facts)[0], "[0ABC] " + c.shown + " [1234]");
     }
 }
 
@@ -318,7 +299,7 @@ private:
 TEST_F(CardDetectionTest, OverReportedNameLengthIsHeldToTheBuffer) {
     bus.plug(MakeBoard(3, 0));
     OverReportingLibrary careless(library);
-    const DetectionOutcome outcome = DetectCard(careless, dioByteCount, counterBlockCount);
-    ASSERT_FALSE(outcome.lines.empty());
-    EXPECT_EQ(outcome.lines[0], "[0ABC] " + std::string(256, 'Z') + " [1234]");
+    const DetectionFacts facts = board::DetectCard(careless);
+    EXPECT_EQ(facts.productId, 0x0ABC) << "the low 16 bits";
+    EXPECT_EQ(DetectionReportLines(facts)[0], "[0ABC] " + std::string(256, 'Z') + " [1234]");
 }

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "config/DetectionReport.h"
+#include "config/FeatureCommands.h"
+#include "config/GenericRequest.h"
+#include "config/PnpDescriptor.h"
+#include "config/RequestPresets.h"
+#include "device/DeviceLibrary.h"
+#include "device/VendorRequests.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// What an engineer does with a board, one function each, on the one attached board (diOnly).
+// Each takes the device library and plain values (texts already converted by codec and
+// config), makes the requests of the vendor request catalogue, and returns what came back
+// with the result code. The window's panels and the command line both stand on these, so
+// neither builds a request of its own.
+namespace board {
+
+using device::DeviceLibrary;
+using device::ResultCode;
+
+// ---- Detection ----
+
+// Looks for the one board, and when there is one, reads its product word and firmware
+// identity. A failed search makes the library look for boards afresh next time.
+config::DetectionFacts DetectCard(DeviceLibrary& library);
+
+// ---- PNP descriptor and DEF record ----
+
+// A table read length first: the bytes, zeroed first so that bytes that did not arrive read
+// as 0, with how much arrived.
+struct TableReply {
+    device::vendor::TableRead read;
+    device::vendor::TableBuffer bytes{};
+
+    ResultCode code() const { return read.code; }
+    bool empty() const { return read.empty(); }
+    // Fewer bytes arrived than the length byte announced.
+    bool cutShort() const { return read.code == 0 && !read.complete(); }
+};
+
+struct DescriptorReply {
+    TableReply table;
+    config::PnpDescriptor descriptor; // valid when the read succeeded and was not empty
+
+    bool valid() const { return table.code() == 0 && !table.empty(); }
+};
+DescriptorReply ReadDescriptor(DeviceLibrary& library);
+
+// The DEF record, from its length byte on.
+TableReply ReadDefRecord(DeviceLibrary& library);
+
+// Loads an image built by config::BuildDefImage / BuildWdgImage into the board's RAM.
+ResultCode WriteDefImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
+ResultCode WriteWdgImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
+
+// ---- Feature commands ----
+
+ResultCode WriteSetupIntoEeprom(DeviceLibrary& library);
+ResultCode RestoreFactoryDefaults(DeviceLibrary& library);
+ResultCode ConfigureLatch(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
+ResultCode ConfigureDeb(DeviceLibrary& library, const std::array<std::uint8_t, 2>& block);
+ResultCode SetGlobalTick(DeviceLibrary& library, std::uint16_t divisor);
+ResultCode SetPwmTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
+ResultCode SetMapTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
+ResultCode ConfigurePwm(DeviceLibrary& library, const config::PwmTable& table);
+ResultCode ConfigureMap(DeviceLibrary& library, const config::MapTable& table);
+
+// ---- EEPROM ----
+
+struct ReceivedBytes {
+    ResultCode code = 0;
+    std::vector<std::uint8_t> bytes; // what arrived, never more than asked for
+};
+
+// count bytes from address on; at most what one request can carry (device::vendor::EepromSize
+// bounds what a board has, but the board decides what it answers past its end).
+ReceivedBytes ReadEeprom(DeviceLibrary& library, std::uint16_t address, std::uint16_t count);
+
+// One byte, as Read Byte reads it: the byte stays 0 when none arrived.
+struct EepromByte {
+    ResultCode code = 0;
+    std::uint8_t value = 0;
+};
+EepromByte ReadEepromByte(DeviceLibrary& library, std::uint16_t address);
+ResultCode WriteEepromByte(DeviceLibrary& library, std::uint16_t address, std::uint8_t value);
+
+// Writes the bytes one by one from address on, then reads them all back.
+struct VerifiedWrite {
+    ResultCode code = 0;     // of the first write or of the read back that failed
+    std::size_t written = 0; // bytes written before a failure
+    std::optional<std::uint32_t> firstDifference; // address whose byte reads back otherwise
+    bool verified() const { return code == 0 && !firstDifference; }
+};
+VerifiedWrite WriteEepromVerified(DeviceLibrary& library, std::uint16_t address,
+                                  std::span<const std::uint8_t> bytes);
+
+// The two tables of the EEPROM dump.
+enum class EepromTable { User, Def };
+struct TableDump {
+    ResultCode code = 0;
+    std::uint16_t address = 0;
+    std::uint32_t readLength = 0; // bytes asked for: 0 for an empty table
+    std::vector<std::uint8_t> received;
+};
+// The USER area's fixed 32 bytes, or the stored DEF table, length byte first.
+TableDump DumpEepromTable(DeviceLibrary& library, EepromTable table);
+
+// ---- Live monitor ----
+
+// A read into the caller's buffer, so that a monitor tick allocates nothing.
+struct Read {
+    ResultCode code = 0;
+    std::uint32_t received = 0;
+};
+ResultCode ReadDioInputs(DeviceLibrary& library, std::span<std::uint8_t> into);
+// Raw, latched low and latched high, into.size() / 3 bytes each.
+Read ReadLatchedInputs(DeviceLibrary& library, std::span<std::uint8_t> into);
+Read ReadDebouncedInputs(DeviceLibrary& library, std::span<std::uint8_t> into);
+// Three readings per counter block; readings that do not arrive are 0.
+ResultCode ReadCounters(DeviceLibrary& library, std::span<std::uint16_t> readings);
+
+// ---- Counter tools ----
+
+struct OutputFrequency {
+    ResultCode code = 0;
+    double actualHz = 0; // what the board's clock gives; only when code is 0
+};
+OutputFrequency StartOutputFrequency(DeviceLibrary& library, std::uint32_t block, double hz);
+// The counter's 8254 control word is made of the counter and the mode number.
+ResultCode LoadCounter(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
+                       std::int32_t mode, std::uint16_t loadValue);
+ResultCode SetCounterMode(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
+                          std::int32_t mode);
+
+// ---- Any vendor request ----
+
+using config::RequestFields;
+ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::uint16_t length);
+ResultCode VendorWrite(DeviceLibrary& library, const RequestFields& fields,
+                       std::span<const std::uint8_t> data);
+
+// The requests the preset buttons stage in the generic tool. The watchdog ones read their
+// data length from the EEPROM; a failed read stages no data bytes.
+config::StagedRequest WatchdogPreset(DeviceLibrary& library, bool withEeprom);
+config::StagedRequest DioPreset(std::uint32_t dioByteCount);
+config::StagedRequest DioConfigPreset(std::uint32_t dioByteCount);
+
+} // namespace board
