@@ -19,13 +19,13 @@ namespace {
 
 class UsbVendorTest : public ::testing::Test {
 protected:
-    shell::UsbVendorChoice choose(std::vector<const char*> arguments,
-                                  std::optional<std::uint16_t> builtIn = std::nullopt) {
+    shell::UsbProgramOptions choose(std::vector<const char*> arguments,
+                                    std::optional<std::uint16_t> builtIn = std::nullopt) {
         arguments.insert(arguments.begin(), "trevalon-etest");
         out.str({});
         error.str({});
-        return shell::ChooseUsbVendor(static_cast<int>(arguments.size()), arguments.data(), builtIn,
-                                      settings, out, error);
+        return shell::ParseUsbProgramOptions(static_cast<int>(arguments.size()), arguments.data(),
+                                             builtIn, settings, out, error);
     }
     void store(config::SettingValue value) {
         ASSERT_TRUE(tools::SettingsStore(settings).write(
@@ -40,7 +40,7 @@ protected:
 } // namespace
 
 TEST_F(UsbVendorTest, TheCommandLineComesFirstThenTheSettingsThenTheBuild) {
-    const shell::UsbVendorChoice none = choose({});
+    const shell::UsbProgramOptions none = choose({});
     EXPECT_EQ(none.vendorId, std::nullopt);
     EXPECT_EQ(none.detectionNote, config::NoVendorIdLine());
     EXPECT_EQ(none.exitCode, std::nullopt);
@@ -51,6 +51,9 @@ TEST_F(UsbVendorTest, TheCommandLineComesFirstThenTheSettingsThenTheBuild) {
     EXPECT_EQ(choose({}, 0x1111).vendorId, 0x2A2B);
     EXPECT_EQ(choose({"--vendor", "3c3d"}, 0x1111).vendorId, 0x3C3D);
     EXPECT_EQ(choose({"--vendor=FFFF"}).vendorId, 0xFFFF);
+    const shell::UsbProgramOptions traced = choose({"--trace", "run.pcap", "--vendor", "1a2b"});
+    EXPECT_EQ(traced.vendorId, 0x1A2B);
+    EXPECT_EQ(traced.tracePath, "run.pcap");
     EXPECT_EQ(error.str(), "");
 
     // A stored value that is no vendor id is passed over, and said so.
@@ -63,7 +66,7 @@ TEST_F(UsbVendorTest, TheCommandLineComesFirstThenTheSettingsThenTheBuild) {
 TEST_F(UsbVendorTest, AVendorIdThatIsNoneOrAnUnknownOptionEndsTheProgramAtOnce) {
     for (const char* wrong : {"0", "10000", "0x1a2b", "", "zz", "123456789"}) {
         SCOPED_TRACE(wrong);
-        const shell::UsbVendorChoice choice = choose({"--vendor", wrong});
+        const shell::UsbProgramOptions choice = choose({"--vendor", wrong});
         EXPECT_EQ(choice.exitCode, 2);
         EXPECT_EQ(choice.vendorId, std::nullopt);
         EXPECT_NE(error.str().find("is not a USB vendor id"), std::string::npos) << error.str();
@@ -71,7 +74,7 @@ TEST_F(UsbVendorTest, AVendorIdThatIsNoneOrAnUnknownOptionEndsTheProgramAtOnce) 
     EXPECT_EQ(choose({"--vendr", "1a2b"}).exitCode, 2);
     EXPECT_EQ(choose({"--vendor"}).exitCode, 2);
 
-    const shell::UsbVendorChoice help = choose({"--help"});
+    const shell::UsbProgramOptions help = choose({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(out.str().find("--vendor"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(settings.path.toStdString()), std::string::npos) << out.str();

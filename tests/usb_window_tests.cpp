@@ -151,8 +151,8 @@ TEST_F(UsbWindowTest, AVendorIdFromTheSettingsFindsTheBoardAndWithoutOneTheMemoS
     const auto start = [&](const shell::SettingsLocation& where) -> TMainForm& {
         const char* arguments[] = {"trevalon-etest"};
         std::ostringstream out, error;
-        const shell::UsbVendorChoice choice =
-            shell::ChooseUsbVendor(1, arguments, std::nullopt, where, out, error);
+        const shell::UsbProgramOptions choice =
+            shell::ParseUsbProgramOptions(1, arguments, std::nullopt, where, out, error);
         form.reset();
         library.reset();
         bus.emplace(choice.vendorId);

@@ -1,6 +1,7 @@
 // The program on real boards attached by USB.
 
 #include "device/TransportDeviceLibrary.h"
+#include "device/trace/TransferRecorder.h"
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
@@ -24,18 +25,19 @@ constexpr std::optional<std::uint16_t> kBuiltInVendorId;
 
 int main(int argc, char** argv) {
     const shell::SettingsLocation settings = shell::MachineSettingsLocation();
-    const shell::UsbVendorChoice vendor =
-        shell::ChooseUsbVendor(argc, argv, kBuiltInVendorId, settings, std::cout, std::cerr);
-    if (vendor.exitCode)
-        return *vendor.exitCode;
-    if (!vendor.detectionNote.empty())
-        std::cerr << "trevalon-etest: " << vendor.detectionNote << '\n';
-    device::usb::UsbBus bus(vendor.vendorId);
+    const shell::UsbProgramOptions options =
+        shell::ParseUsbProgramOptions(argc, argv, kBuiltInVendorId, settings, std::cout, std::cerr);
+    if (options.exitCode)
+        return *options.exitCode;
+    if (!options.detectionNote.empty())
+        std::cerr << "trevalon-etest: " << options.detectionNote << '\n';
+    device::usb::UsbBus bus(options.vendorId);
     if (bus.startResult() != 0) {
         std::fprintf(stderr, "trevalon-etest: libusb did not start (code %u); no board is found.\n",
                      static_cast<unsigned>(bus.startResult()));
     }
-    device::TransportDeviceLibrary library(bus);
+    device::trace::TransferRecorder recorder(bus);
+    device::TransportDeviceLibrary library(recorder);
     return shell::RunProgram(argv[0], library, settings, shell::InstanceLockName,
-                             vendor.detectionNote);
+                             {&recorder, options.tracePath}, options.detectionNote);
 }

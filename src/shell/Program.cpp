@@ -5,7 +5,10 @@
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "tools/DebugLog.h"
 #include "tools/ProgramStyle.h"
+
+#include "device/trace/TransferRecorder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,7 +41,7 @@ void CloseAsTheEngineerWould(TMainForm& form) {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName,
-               const std::string& detectionNote) {
+               const ProgramTrace& trace, const std::string& detectionNote) {
     // From here on Ctrl+C, a kill or a hang-up ends the program as a close of its window does,
     // with the autosave.
     TerminationSignals terminationSignals;
@@ -49,6 +52,18 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
         std::fprintf(stderr, "%s: %s; running without the single-instance lock.\n",
                      QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().constData(),
                      lock.problem().c_str());
+    // Only the copy that runs opens the trace: a second start must not empty the first's file.
+    if (trace.recorder) {
+        trace.recorder->keepRecent();
+        if (!trace.streamPath.empty()) {
+            if (const std::string error = trace.recorder->streamTo(trace.streamPath);
+                !error.empty()) {
+                std::fprintf(stderr, "%s: cannot write the trace: %s\n", programPath,
+                             error.c_str());
+                return 1;
+            }
+        }
+    }
 
     ProvideRuntimeDirectory();
     // Qt sees only the program's path: the command line is the program's own.
@@ -61,6 +76,8 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
     form->setDetectionNote(QString::fromStdString(detectionNote));
+    if (trace.recorder)
+        new tools::TraceSaving(form->ListData, *trace.recorder);
     // A signal may come while the start-up box is open, before the window is shown.
     bool endAsked = false;
     terminationSignals.deliverTo(&*form, [&] {
@@ -76,6 +93,9 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     // The lock goes before the window, whose destruction saves the settings.
     lock.release();
     form.reset();
+    if (trace.recorder && !trace.recorder->streamProblem().empty())
+        std::fprintf(stderr, "%s: the trace %s ends early: %s\n", programPath,
+                     trace.streamPath.c_str(), trace.recorder->streamProblem().c_str());
     return 0;
 }
 

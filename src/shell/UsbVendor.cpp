@@ -1,5 +1,7 @@
 #include "UsbVendor.h"
 
+#include "ProgramOptions.h"
+
 #include "config/UsbVendorId.h"
 #include "tools/SettingsStore.h"
 
@@ -28,10 +30,11 @@ std::optional<std::uint16_t> StoredVendorId(const SettingsLocation& settings, st
 
 } // namespace
 
-UsbVendorChoice ChooseUsbVendor(int argc, const char* const* argv,
-                                std::optional<std::uint16_t> builtIn,
-                                const SettingsLocation& settings, std::ostream& out,
-                                std::ostream& error) {
+UsbProgramOptions ParseUsbProgramOptions(int argc, const char* const* argv,
+                                         std::optional<std::uint16_t> builtIn,
+                                         const SettingsLocation& settings, std::ostream& out,
+                                         std::ostream& error) {
+    UsbProgramOptions choice;
     CLI::App app("The USB Trevalon engineering utility, on the boards attached by USB.",
                  "trevalon-etest");
     std::string vendorText;
@@ -47,7 +50,7 @@ UsbVendorChoice ChooseUsbVendor(int argc, const char* const* argv,
                                                         "hex, 1 to FFFF";
         });
 
-    UsbVendorChoice choice;
+    AddTraceOption(app, choice.tracePath);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {

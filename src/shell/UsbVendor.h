@@ -11,8 +11,11 @@ namespace shell {
 
 using tools::SettingsLocation;
 
-// The vendor id the program for real boards finds its boards by, and what it says without one.
-struct UsbVendorChoice {
+// The command line of the program for real boards: the vendor id it finds its boards by, and
+// what it says without one; the trace.
+struct UsbProgramOptions {
+    // --trace FILE (see AddTraceOption).
+    std::string tracePath;
     std::optional<std::uint16_t> vendorId;
     // Without a vendor id: the line the detection memo adds after its error lines.
     std::string detectionNote;
@@ -21,12 +24,12 @@ struct UsbVendorChoice {
     std::optional<int> exitCode;
 };
 
-// Takes the first vendor id of: the command line (--vendor HEX), the value "VendorId" of the
-// settings store, the one the program was built with. A stored value that is no vendor id is
-// passed over with a warning on the error stream.
-UsbVendorChoice ChooseUsbVendor(int argc, const char* const* argv,
-                                std::optional<std::uint16_t> builtIn,
-                                const SettingsLocation& settings, std::ostream& out,
-                                std::ostream& error);
+// Reads --trace FILE and --vendor HEX, and takes the first vendor id of: the command line, the
+// value "VendorId" of the settings store, the one the program was built with. A stored value
+// that is no vendor id is passed over with a warning on the error stream.
+UsbProgramOptions ParseUsbProgramOptions(int argc, const char* const* argv,
+                                         std::optional<std::uint16_t> builtIn,
+                                         const SettingsLocation& settings, std::ostream& out,
+                                         std::ostream& error);
 
 } // namespace shell

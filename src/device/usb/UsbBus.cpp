@@ -217,6 +217,8 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
         description.openResult = board.openResult;
+        description.busNumber = libusb_get_bus_number(each.device);
+        description.address = libusb_get_device_address(each.device);
         if (board.handle) {
             description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
             ReadPnpCounts(board.handle.get(), description);
