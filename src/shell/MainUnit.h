@@ -71,6 +71,10 @@ public:
 
     void runHandler(const std::function<void()>& body) override;
 
+    // A line the detection memo adds after its error lines: why no board can be found, when
+    // the program knows (empty: nothing is added).
+    void setDetectionNote(const QString& line) { detectionNote_ = line; }
+
 private:
     // Declared first: the controls are made with them.
     device::DeviceLibrary& library_;
@@ -155,6 +159,7 @@ private:
     void showError(const QString& text) override;
     void useEditKeyPress(QLineEdit* edit) override;
 
+    QString detectionNote_;
     bool centred_ = false;
 };
 

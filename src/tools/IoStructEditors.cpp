@@ -1,6 +1,7 @@
 #include "IoStructEditors.h"
 
 #include "ControlFactory.h"
+#include "Controls.h"
 #include "EditorKit.h"
 #include "ToolContext.h"
 
@@ -92,7 +93,7 @@ CtrBlockRow IoStructEditors::createCounterRow(std::size_t index) {
                         QStringLiteral("8254 #%1").arg(i), false);
     for (int j = 0; j < 3; ++j) {
         const auto named = [j](const char* control) { return control + QByteArray::number(j); };
-        auto* combo = new QComboBox(row.Panel);
+        auto* combo = new PickList(row.Panel);
         setDesignPlace(combo, named("ModeCombo").constData(), {3, 24 * j + 14, 41, 21});
         combo->addItems({"0", "1", "2", "3", "4", "5"});
         combo->setCurrentIndex(0);
