@@ -17,6 +17,9 @@ struct BoardDescription {
     std::uint32_t counterBlockCount = 0;
     // Success, or why the board is on the bus but cannot be used (for example access denied).
     ResultCode openResult = 0;
+    // Where the board sits, as the system names it (for USB "bus-port.port"); empty when the
+    // transport has no such places.
+    std::string place = {};
 };
 
 // The vendor-type setup packet of a control transfer; the length is the span's size.

@@ -104,6 +104,17 @@ std::vector<Found> MatchingDevices(const DeviceList& list, std::uint16_t vendorI
     return found;
 }
 
+// "bus-port.port...", as Linux names a USB device; the address alone when there are no ports.
+std::string PlaceName(const std::vector<std::uint8_t>& place) {
+    std::string name = std::to_string(place.front());
+    const std::size_t ports = place.size() - 2; // bus first, address last
+    for (std::size_t n = 0; n < ports; ++n)
+        name += (n == 0 ? "-" : ".") + std::to_string(place[1 + n]);
+    if (ports == 0)
+        name += ":" + std::to_string(place.back());
+    return name;
+}
+
 std::string ProductString(libusb_device_handle* handle, std::uint8_t index) {
     if (index == 0) {
         return {};
@@ -217,6 +228,7 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
         description.openResult = board.openResult;
+        description.place = PlaceName(each.place);
         if (board.handle) {
             description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
             ReadPnpCounts(board.handle.get(), description);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "device/DeviceLibrary.h"
+#include "device/TransportDeviceLibrary.h"
+#include "device/UsbTransport.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Which boards the command line talks to.
+struct BoardChoice {
+    bool simulated = false;              // --sim: the simulated board in its factory state
+    std::optional<std::uint16_t> vendor; // --vendor; otherwise the build's vendor id
+    std::optional<std::uint32_t> board;  // --board N
+};
+
+// The boards' bus and the device library on it. With a board picked, the library's one
+// attached board (diOnly) is that board.
+class Connection {
+public:
+    // Throws UsageError when no bus can be had (no vendor id, no libusb in the build).
+    explicit Connection(const BoardChoice& choice);
+    ~Connection();
+
+    // Every board on the bus, as the bus describes it.
+    std::vector<device::BoardDescription> boards();
+    bool simulated() const { return simulated_; }
+
+    // The library the commands use. Throws UsageError when several boards are attached and
+    // none is picked, or when the one picked is not there; nothing is sent then.
+    device::DeviceLibrary& library();
+
+private:
+    bool simulated_ = false;
+    std::optional<std::uint32_t> picked_;
+    std::unique_ptr<device::UsbTransport> transport_;
+    std::unique_ptr<device::TransportDeviceLibrary> library_;
+    std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
+};
+
+// The boards as `list` shows them, one line each.
+std::string BoardLine(std::size_t index, const device::BoardDescription& board, bool simulated);
+
+} // namespace cli
