@@ -47,14 +47,19 @@ inline std::set<std::string> AbstractSocketsHeldBy(qint64 pid) {
 
 class ProgramProcess {
 public:
+    // With a boardState file the first board keeps its state there between runs.
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
-                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                   const QString& boardState = {})
         : lockName_(std::move(lockName)) {
         if (!environment.contains("QT_QPA_PLATFORM"))
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(environment);
-        process_.start(PROGRAM_HOST,
-                       {QString::number(boards), QString::fromStdString(lockName_), settingsPath});
+        QStringList arguments{QString::number(boards), QString::fromStdString(lockName_),
+                              settingsPath};
+        if (!boardState.isEmpty())
+            arguments << boardState;
+        process_.start(PROGRAM_HOST, arguments);
     }
     ~ProgramProcess() { kill(); }
     ProgramProcess(const ProgramProcess&) = delete;

@@ -96,3 +96,18 @@ std::vector<ShownWindow> ShownWindows(const QString& displayName) {
     XCloseDisplay(display);
     return shown;
 }
+
+void CloseShownWindow(const QString& displayName, unsigned long window) {
+    Display* display = XOpenDisplay(displayName.toLocal8Bit().constData());
+    if (!display)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}

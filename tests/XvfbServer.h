@@ -35,3 +35,5 @@ struct ShownWindow {
 
 // Every mapped window of the display with a name (_NET_WM_NAME, else WM_NAME).
 std::vector<ShownWindow> ShownWindows(const QString& display);
+// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+void CloseShownWindow(const QString& display, unsigned long window);

@@ -1,13 +1,37 @@
 // The program on a simulated board, for demonstrations and for work without hardware.
+// Usage: trevalon-etest-sim [--board-state FILE]
 
 #include "device/TransportDeviceLibrary.h"
+#include "device/sim/BoardStateFile.h"
 #include "device/sim/SimulatedBus.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
 
-int main(int, char** argv) {
-    auto bus = device::sim::MakeDemoBus();
-    device::TransportDeviceLibrary library(*bus);
-    return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                             shell::InstanceLockName);
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+
+int main(int argc, char** argv) {
+    CLI::App app{"The Trevalon engineering test program on a simulated board."};
+    std::filesystem::path boardState;
+    app.add_option("--board-state", boardState,
+                   "Keeps the board's state (EEPROM, DEF record, DIO configuration, counters) in "
+                   "FILE: taken up at the start if FILE exists, saved at the end, as a board "
+                   "that stays plugged in keeps it. Without it the board starts from its factory "
+                   "state.")
+        ->option_text("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help ends well; a usage error ends with 2, as the command-line program's do.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+
+    device::sim::SimulatedBus bus;
+    const auto board = bus.plug();
+    device::TransportDeviceLibrary library(bus);
+    return device::sim::RunWithBoardState(*board, boardState, argv[0], [&] {
+        return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
+                                 shell::InstanceLockName);
+    });
 }

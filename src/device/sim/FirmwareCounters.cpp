@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace device::sim {
 
@@ -135,6 +136,28 @@ void SimulatedCounters::setMode(std::size_t block, std::size_t counter, std::uin
     Block& b = blocks_.at(block);
     stopCounting(b, counter, now);
     b[counter].mode = modeOf(controlWord);
+}
+
+std::vector<SimulatedCounters::Setting> SimulatedCounters::settings() const {
+    std::vector<Setting> settings;
+    for (const Block& block : blocks_)
+        for (const Counter& c : block)
+            settings.push_back({c.mode, c.count, c.state, c.heldReading});
+    return settings;
+}
+
+void SimulatedCounters::restore(std::span<const Setting> settings, Clock::time_point now) {
+    if (settings.size() != blocks_.size() * CountersPerBlock)
+        throw std::invalid_argument("three counters per counter block");
+    for (const Setting& s : settings) {
+        if (s.mode < 0 || s.mode > 5 || s.count < 1 || s.count > MaxDivider)
+            throw std::invalid_argument("a counter's mode or count is out of range");
+    }
+    for (std::size_t n = 0; n < settings.size(); ++n) {
+        Counter& c = blocks_[n / CountersPerBlock][n % CountersPerBlock];
+        c = Counter{settings[n].state,      settings[n].mode, settings[n].count, 0, now,
+                    settings[n].heldReading};
+    }
 }
 
 SimulatedCounters::Dividers SimulatedCounters::NearestDividers(double hz) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -70,6 +72,31 @@ void FirmwareModel::setEepromByte(std::uint16_t address, std::uint8_t value) {
 void FirmwareModel::setDioInputs(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     dio_.hold(bytes, SimulatedDio::Clock::now());
+}
+
+FirmwareModel::State FirmwareModel::state() const {
+    std::lock_guard lock(mutex_);
+    return {identity_, eeprom_, defImage_, dioOutputs_, dioOutputMask_, counters_.settings()};
+}
+
+void FirmwareModel::restore(const State& state) {
+    std::lock_guard lock(mutex_);
+    if (state.eeprom.size() != eeprom_.size())
+        throw std::invalid_argument("the EEPROM holds " + std::to_string(eeprom_.size()) +
+                                    " bytes");
+    if (state.defImage.size() != defImage_.size())
+        throw std::invalid_argument("this board's DEF image is " +
+                                    std::to_string(defImage_.size()) + " bytes long");
+    if (state.dioOutputs.size() != dioOutputs_.size())
+        throw std::invalid_argument("this board has " + std::to_string(dioOutputs_.size()) +
+                                    " DIO bytes");
+    // The counters check their own settings before anything is taken over.
+    counters_.restore(state.counters, SimulatedCounters::Clock::now());
+    identity_ = state.identity;
+    eeprom_ = state.eeprom;
+    defImage_ = state.defImage;
+    dioOutputs_ = state.dioOutputs;
+    dioOutputMask_ = state.dioOutputMask;
 }
 
 ResultCode FirmwareModel::stringDescriptor(std::uint8_t index, std::span<std::uint8_t> data,

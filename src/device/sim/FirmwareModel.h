@@ -60,6 +60,22 @@ public:
     // stops the slowly walking input bit the board starts with.
     void setDioInputs(std::span<const std::uint8_t> bytes);
 
+    // What the board keeps while it stays plugged in; the inputs are the outside world's and
+    // are not part of it.
+    struct State {
+        Identity identity{};
+        std::vector<std::uint8_t> eeprom;     // vendor::EepromSize bytes
+        std::vector<std::uint8_t> defImage;   // the DEF image in RAM, of the board's own length
+        std::vector<std::uint8_t> dioOutputs; // one per DIO byte
+        std::uint8_t dioOutputMask = 0;
+        std::vector<SimulatedCounters::Setting> counters; // three per counter block
+        bool operator==(const State&) const = default;
+    };
+    State state() const;
+    // Takes up a state kept earlier. One that does not fit this board (other sizes, a counter
+    // out of range) throws std::invalid_argument and changes nothing.
+    void restore(const State& state);
+
     // The string descriptors a host asks of the board itself with the standard GET_DESCRIPTOR
     // request: index 0 lists the one language, ProductStringIndex holds the board's name.
     static constexpr std::uint8_t ProductStringIndex = 2;

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace device::sim {
@@ -56,8 +57,23 @@ public:
     // run periodically.
     std::uint64_t outputMillihertz(std::size_t block) const;
 
-private:
     enum class State { WaitingForCount, Counting, WaitingForTrigger };
+    // What a counter has been programmed to: enough to take it up again later. A counter that
+    // counts starts again from its count.
+    struct Setting {
+        int mode = 0;                     // 0 to 5
+        std::uint32_t count = MaxDivider; // 1 to 65536
+        State state = State::WaitingForCount;
+        std::uint16_t heldReading = 0; // what a counter waiting for a count shows
+        bool operator==(const Setting&) const = default;
+    };
+    // Three per block, block after block.
+    std::vector<Setting> settings() const;
+    // Exactly three settings per block, each in range; throws std::invalid_argument otherwise
+    // and changes nothing.
+    void restore(std::span<const Setting> settings, Clock::time_point now);
+
+private:
     struct Counter {
         State state = State::WaitingForCount;
         int mode = 0;

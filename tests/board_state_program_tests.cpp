@@ -1,0 +1,90 @@
+// The program on a simulated board that stays plugged in: what one run writes into the
+// board's EEPROM is there in the next.
+
+#include "OnXServer.h"
+
+#include "device/sim/BoardStateFile.h"
+#include "device/sim/FirmwareModel.h"
+
+#include <QFile>
+
+namespace {
+
+// The centre of "Write Byte" in the window; its fields start as address 1FFF and data 00.
+constexpr int kWriteByteX = 1240 + 141 + 40, kWriteByteY = 160 + 68 + 12;
+
+std::uint8_t KeptEepromByte(const QString& file, std::uint16_t address) {
+    device::sim::FirmwareModel board;
+    EXPECT_TRUE(device::sim::LoadBoardStateFile(board, file.toStdString()));
+    return board.eepromByte(address);
+}
+
+} // namespace
+
+class BoardStateProgram : public OnXServer {
+protected:
+    // Starts the program on the state file, lets step act on its window, then closes the
+    // window as an engineer does and waits for the program to end.
+    void run(const std::function<void(unsigned long window)>& step) {
+        ProgramProcess program(1, TestLockName("board-state"), settingsPath(), programEnvironment(),
+                               stateFile());
+        ASSERT_TRUE(program.started());
+        const std::vector<ShownWindow> shown = waitForWindows(program, "USB Trevalon");
+        ASSERT_EQ(shown.size(), 1u) << program.process().readAllStandardError().toStdString();
+        step(shown[0].id);
+        CloseShownWindow(display(), shown[0].id);
+        ASSERT_TRUE(program.ended()) << "the window did not close";
+        EXPECT_EQ(program.process().exitCode(), 0)
+            << program.process().readAllStandardError().toStdString();
+    }
+
+    void click(unsigned long window, int x, int y) {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display());
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start("xdotool", {"mousemove", "--window", QString::number(window),
+                                  QString::number(x), QString::number(y), "click", "1"});
+        ASSERT_TRUE(xdotool.waitForFinished(10000)) << "xdotool (scripts/setup installs it)";
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    QString stateFile() const { return stateDir_.filePath("board.json"); }
+
+private:
+    QTemporaryDir stateDir_;
+};
+
+TEST_F(BoardStateProgram, AByteWrittenIntoTheEepromIsThereInTheNextRun) {
+    run([&](unsigned long window) {
+        // The window takes clicks once it has been drawn; writing the byte twice does no harm.
+        QTest::qWait(1000);
+        click(window, kWriteByteX, kWriteByteY);
+        QTest::qWait(300);
+        click(window, kWriteByteX, kWriteByteY);
+        QTest::qWait(300);
+    });
+    ASSERT_TRUE(QFile::exists(stateFile()));
+    EXPECT_EQ(KeptEepromByte(stateFile(), 0x1FFF), 0x00); // erased, 0xFF, on a new board
+
+    // The second run takes the byte up and saves it again.
+    run([](unsigned long) { QTest::qWait(500); });
+    EXPECT_EQ(KeptEepromByte(stateFile(), 0x1FFF), 0x00);
+}
+
+TEST_F(BoardStateProgram, AStateFileThatIsNotOneStartsNothingAndStaysAsItIs) {
+    {
+        QFile file(stateFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a board");
+    }
+    ProgramProcess program(1, TestLockName("board-state-bad"), settingsPath(), programEnvironment(),
+                           stateFile());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ended());
+    EXPECT_EQ(program.process().exitCode(), 2);
+    EXPECT_TRUE(program.process().readAllStandardError().contains("it is not JSON"));
+    QFile file(stateFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not a board");
+}
