@@ -19,10 +19,12 @@
 #include "config/PnpDescriptor.h"
 #include "config/ResultLineText.h"
 #include "device/ResultCodes.h"
+#include "device/sim/BoardStateFile.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -489,6 +491,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.footer("Example: trevalon-cli --sim detect");
     app.add_flag("--json", run.json, "One JSON document (JSON Lines for the monitor)");
     app.add_flag("--sim", run.choice.simulated, "The simulated board in its factory state");
+    std::filesystem::path boardState;
+    app.add_option("--board-state", boardState,
+                   "The simulated board, its state (EEPROM, DEF record, DIO configuration, "
+                   "counters) kept in FILE: taken up at the start if FILE exists, saved at the end")
+        ->option_text("FILE");
     app.add_option("--vendor", run.vendorText, "The boards' USB vendor id, four hex digits");
     std::uint32_t boardIndex = 0;
     CLI::Option* boardOption =
@@ -648,28 +655,38 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         err << "trevalon-cli: " << error.what() << "; nothing was sent\n";
         return ExitUsage;
     }
-    try {
-        if (!run.vendorText.empty()) {
-            const auto vendor = config::HexFieldOrNothing(run.vendorText);
-            if (!vendor || *vendor > 0xFFFF)
-                throw UsageError("--vendor: " + run.vendorText + " is not a 16-bit hex number");
-            run.choice.vendor = static_cast<std::uint16_t>(*vendor);
+    const auto runCommand = [&]() -> int {
+        try {
+            if (!run.vendorText.empty()) {
+                const auto vendor = config::HexFieldOrNothing(run.vendorText);
+                if (!vendor || *vendor > 0xFFFF)
+                    throw UsageError("--vendor: " + run.vendorText +
+                                     " is not a 16-bit hex number");
+                run.choice.vendor = static_cast<std::uint16_t>(*vendor);
+            }
+            if (boardOption->count() != 0)
+                run.choice.board = boardIndex;
+            return command();
+        } catch (const UsageError& error) {
+            err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
+            return ExitUsage;
+        } catch (const BoardFailure& failure) {
+            if (*failure.what())
+                err << failure.what() << '\n';
+            err << config::ResultLineText(failure.code) << '\n';
+            return ExitBoardFailure;
+        } catch (const codec::ConversionError& error) {
+            err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
+            return ExitUsage;
         }
-        if (boardOption->count() != 0)
-            run.choice.board = boardIndex;
-        return command();
-    } catch (const UsageError& error) {
-        err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
-        return ExitUsage;
-    } catch (const BoardFailure& failure) {
-        if (*failure.what())
-            err << failure.what() << '\n';
-        err << config::ResultLineText(failure.code) << '\n';
-        return ExitBoardFailure;
-    } catch (const codec::ConversionError& error) {
-        err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
-        return ExitUsage;
-    }
+    };
+    if (boardState.empty())
+        return runCommand();
+    // The board stays plugged in between runs: its state comes from the file and goes back.
+    run.choice.simulated = true;
+    run.bus();
+    return device::sim::RunWithBoardState(*run.connection->simulatedBoard(), boardState,
+                                          "trevalon-cli", runCommand);
 }
 
 } // namespace cli

@@ -86,7 +86,9 @@ std::string BoardList(const std::vector<device::BoardDescription>& boards, bool 
 Connection::Connection(const BoardChoice& choice)
     : simulated_(choice.simulated), picked_(choice.board) {
     if (choice.simulated) {
-        transport_ = device::sim::MakeDemoBus();
+        auto bus = std::make_unique<device::sim::SimulatedBus>();
+        simulatedBoard_ = bus->plug();
+        transport_ = std::move(bus);
     } else {
         const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
 #ifdef TREVALON_WITH_LIBUSB

@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
+#include "device/sim/FirmwareModel.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ public:
     // Every board on the bus, as the bus describes it.
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
+    // The simulated board, when the bus is the simulated one.
+    device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
 
     // The library the commands use. Throws UsageError when several boards are attached and
     // none is picked, or when the one picked is not there; nothing is sent then.
@@ -38,6 +41,7 @@ public:
 private:
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
+    std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     std::unique_ptr<device::UsbTransport> transport_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
