@@ -491,6 +491,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.footer("Example: trevalon-cli --sim detect");
     app.add_flag("--json", run.json, "One JSON document (JSON Lines for the monitor)");
     app.add_flag("--sim", run.choice.simulated, "The simulated board in its factory state");
+    app.add_option("--sim-boards", run.choice.simulatedBoards,
+                   "With --sim or --board-state: that many simulated boards, to try list and "
+                   "--board")
+        ->check(CLI::Range(1, 8))
+        ->option_text("N");
     std::filesystem::path boardState;
     app.add_option("--board-state", boardState,
                    "The simulated board, its state (EEPROM, DEF record, DIO configuration, "
@@ -655,17 +660,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         err << "trevalon-cli: " << error.what() << "; nothing was sent\n";
         return ExitUsage;
     }
+    if (!run.vendorText.empty()) {
+        const auto vendor = config::HexFieldOrNothing(run.vendorText);
+        if (!vendor || *vendor > 0xFFFF) {
+            err << "trevalon-cli: --vendor: " << run.vendorText
+                << " is not a 16-bit hex number\nnothing was sent\n";
+            return ExitUsage;
+        }
+        run.choice.vendor = static_cast<std::uint16_t>(*vendor);
+    }
+    if (boardOption->count() != 0)
+        run.choice.board = boardIndex;
     const auto runCommand = [&]() -> int {
         try {
-            if (!run.vendorText.empty()) {
-                const auto vendor = config::HexFieldOrNothing(run.vendorText);
-                if (!vendor || *vendor > 0xFFFF)
-                    throw UsageError("--vendor: " + run.vendorText +
-                                     " is not a 16-bit hex number");
-                run.choice.vendor = static_cast<std::uint16_t>(*vendor);
-            }
-            if (boardOption->count() != 0)
-                run.choice.board = boardIndex;
             return command();
         } catch (const UsageError& error) {
             err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";

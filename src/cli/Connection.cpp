@@ -88,6 +88,8 @@ Connection::Connection(const BoardChoice& choice)
     if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
         simulatedBoard_ = bus->plug();
+        for (std::uint32_t n = 1; n < choice.simulatedBoards; ++n)
+            bus->plug();
         transport_ = std::move(bus);
     } else {
         const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;

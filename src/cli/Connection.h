@@ -15,7 +15,9 @@ namespace cli {
 
 // Which boards the command line talks to.
 struct BoardChoice {
-    bool simulated = false;              // --sim: the simulated board in its factory state
+    // --sim: the simulated board in its factory state; --board-state keeps its state in a file.
+    bool simulated = false;
+    std::uint32_t simulatedBoards = 1;   // --sim-boards, for trying list and --board
     std::optional<std::uint16_t> vendor; // --vendor; otherwise the build's vendor id
     std::optional<std::uint32_t> board;  // --board N
 };
@@ -31,7 +33,7 @@ public:
     // Every board on the bus, as the bus describes it.
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
-    // The simulated board, when the bus is the simulated one.
+    // The (first) simulated board, when the bus is the simulated one.
     device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
 
     // The library the commands use. Throws UsageError when several boards are attached and
