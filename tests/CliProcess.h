@@ -84,12 +84,24 @@ public:
     }
     void signal(int number) { ::kill(pid_, number); }
 
-    // Collects everything and waits for the end; the exit status, or -1 after a signal.
-    int finish() {
-        while (readSome(20000)) {
-        }
+    // Collects everything and waits for the end; the exit status, or -1 after a signal. A
+    // program still running after the time limit is killed, so that a hang fails the test.
+    int finish(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        for (;;) {
+            readSome(50);
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                break;
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                err += "(killed: still running after the time limit)";
+                break;
+            }
+        }
+        while (readSome(1000)) {
+        }
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return status_;
     }
