@@ -243,6 +243,7 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
         EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
     }
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"def", "write", folder_.string()}, // not a regular file
              {"eeprom", "write", "0x10", "3G"},
              {"eeprom", "write", "0x1FFF", "01 02"},
              {"--board", "1", "eeprom", "write", "0x10", "01"},

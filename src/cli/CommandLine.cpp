@@ -24,11 +24,16 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -131,13 +136,26 @@ struct Run {
     }
 };
 
+// A regular file only, read up to a bound: a FIFO or a device named instead cannot make the
+// program wait or read without end.
 nlohmann::json ReadJsonFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw UsageError(path + " cannot be read");
-    std::string text(MaxFileBytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw UsageError(path + " cannot be read: " + std::strerror(errno));
+    struct stat status {};
+    std::string text;
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular) {
+        text.resize(MaxFileBytes + 1);
+        std::size_t got = 0;
+        for (ssize_t n = 1; n > 0 && got < text.size(); got += static_cast<std::size_t>(n))
+            if ((n = ::read(fd, text.data() + got, text.size() - got)) < 0)
+                n = 0;
+        text.resize(got);
+    }
+    ::close(fd);
+    if (!regular)
+        throw UsageError(path + " is not a regular file");
     if (text.size() > MaxFileBytes)
         throw UsageError(path + " is larger than a record can be");
     try {
