@@ -146,6 +146,11 @@ TEST(CliCommandTest, JsonGivesEveryValueByName) {
         json::parse(RunCli({"--sim", "--json", "counter", "frequency", "1000"}).out);
     EXPECT_EQ(frequency.at("actualHz"), 999.928);
 
+    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "deb", "0x0A", "16"}).out),
+              (json{{"feature", "deb"}, {"bytes", "0A 10"}}));
+    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "tick", "0xFB4F"}).out),
+              (json{{"feature", "tick"}, {"value", 0xFB4F}}));
+
     const json boards = json::parse(RunCli({"--sim", "--sim-boards", "2", "--json", "list"}).out);
     ASSERT_EQ(boards.size(), 2u);
     EXPECT_EQ(boards[1].at("index"), 1);

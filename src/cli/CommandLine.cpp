@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include <fcntl.h>
@@ -397,28 +398,29 @@ struct FeatureArgs {
     bool tickOnly = false;
 };
 
+// Each feature command: its fields checked first, then the one request it sends.
 void Feature(Run& run, const std::string& which, const FeatureArgs& a) {
-    device::DeviceLibrary* library = nullptr;
-    const auto lib = [&]() -> device::DeviceLibrary& {
-        if (!library)
-            library = &run.library();
-        return *library;
-    };
+    std::vector<std::uint8_t> sent;     // the data block
+    std::optional<std::uint16_t> value; // the global tick divisor travels in wValue
     std::vector<std::string> lines;
+    const auto send = [&](auto block, auto operation) {
+        sent.assign(block.begin(), block.end());
+        Check(operation(run.library(), block));
+    };
     if (which == "latch") {
-        Check(board::ConfigureLatch(lib(), config::LatchBlock(HexByteText(a.tick, "TICK"))));
+        send(config::LatchBlock(HexByteText(a.tick, "TICK")), board::ConfigureLatch);
     } else if (which == "deb") {
-        Check(board::ConfigureDeb(
-            lib(), config::DebBlock(HexByteText(a.tick, "TICK"), HexByteText(a.time, "TIME"))));
+        send(config::DebBlock(HexByteText(a.tick, "TICK"), HexByteText(a.time, "TIME")),
+             board::ConfigureDeb);
     } else if (which == "tick") {
         const auto divisor = static_cast<std::uint32_t>(Number(a.tick, "DIVISOR", 0, 0xFFFF));
-        Check(board::SetGlobalTick(lib(), config::GlobalTickValue(codec::ToHex(divisor, 4))));
+        value = config::GlobalTickValue(codec::ToHex(divisor, 4));
+        Check(board::SetGlobalTick(run.library(), *value));
     } else {
         const bool pwm = which == "pwm";
         Number(a.tick, "TICK", 0, 255);
         if (a.tickOnly) {
-            const auto block = config::TickBlock(a.tick);
-            Check(pwm ? board::SetPwmTick(lib(), block) : board::SetMapTick(lib(), block));
+            send(config::TickBlock(a.tick), pwm ? board::SetPwmTick : board::SetMapTick);
         } else {
             if (a.count.empty())
                 throw UsageError("COUNT is missing");
@@ -431,16 +433,23 @@ void Feature(Run& run, const std::string& which, const FeatureArgs& a) {
                 rows.push_back(pwm ? Row(row, 127, 255) : Row(row, 255, 127));
             if (pwm) {
                 const config::PwmTable table = config::PwmTableFrom(a.tick, rows, a.count);
-                Check(board::ConfigurePwm(lib(), table));
                 lines = config::PwmTableLines(table, rows.size());
+                send(table, board::ConfigurePwm);
             } else {
                 const config::MapTable table = config::MapTableFrom(a.tick, rows, a.count);
-                Check(board::ConfigureMap(lib(), table));
                 lines = config::MapTableLines(table, rows.size());
+                send(table, board::ConfigureMap);
             }
         }
     }
-    run.print({{"feature", which}, {"lines", lines}}, Joined(lines));
+    ordered_json document{{"feature", which}};
+    if (value)
+        document["value"] = *value;
+    else
+        document["bytes"] = HexText(sent);
+    if (!lines.empty())
+        document["lines"] = lines;
+    run.print(document, Joined(lines));
 }
 
 void CounterFrequency(Run& run, const std::string& hzText, const std::string& blockText) {
