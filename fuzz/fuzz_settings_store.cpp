@@ -3,7 +3,9 @@
 //
 // A read gives no store or some of the seven values; the generic tool loads what it gives.
 // A save of the fields so loaded then succeeds, and a read after it gives each value as saved
-// and each value not saved as it was before.
+// and each value not saved as it was before; only a save that would make a file over the
+// store's cap is refused (the file's other keys, written out again with indents, can be many
+// times its size), and then the store is as it was.
 
 #include "config/GenericToolSettings.h"
 #include "tools/SettingsStore.h"
@@ -72,9 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fields.defaultButton = loaded.defaultButton.value_or(config::DefaultButton::None);
     fields.autosave = loaded.autosave.value_or(true);
     const config::SettingValues saved = config::GenericToolSettingsToSave(fields);
-    Require(store.write(saved));
-
+    const bool written = store.write(saved);
     const std::optional<config::SettingValues> after = store.read(config::GenericToolValueNames);
+    if (!written) {
+        Require(after == before);
+        return 0;
+    }
     Require(after.has_value());
     for (const std::string_view name : config::GenericToolValueNames) {
         const config::SettingValue* now = config::FindSetting(*after, name);

@@ -1,18 +1,22 @@
 #pragma once
 
 // The program started by a test, in a process of its own: program_host on a simulated bus,
-// with the lock name and settings location the test gives.
+// with the settings location and fallback lock name the test gives.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTest>
 
+#include <functional>
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // A lock name no other test and no real copy of the program uses.
@@ -45,16 +49,43 @@ inline std::set<std::string> AbstractSocketsHeldBy(qint64 pid) {
     return names;
 }
 
+// The processes that hold a flock on the file, from the kernel's table of locks.
+inline std::set<qint64> FlockHoldersOf(const QString& path) {
+    std::set<qint64> holders;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return holders;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly))
+        return holders;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters have a "->" after the number.
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() < 6 || columns[1] != "FLOCK")
+            continue;
+        const QList<QByteArray> file = columns[5].split(':');
+        if (file.size() == 3 && file[0].toUInt(nullptr, 16) == major(status.st_dev) &&
+            file[1].toUInt(nullptr, 16) == minor(status.st_dev) &&
+            file[2].toULongLong() == status.st_ino)
+            holders.insert(columns[4].toLongLong());
+    }
+    return holders;
+}
+
 class ProgramProcess {
 public:
-    // With a boardState file the first board keeps its state there between runs.
+    // With a boardState file the first board keeps its state there between runs; inChild runs
+    // in the new process before the program starts (to become another user, say).
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                   const QString& boardState = {})
-        : lockName_(std::move(lockName)) {
+                   const QString& boardState = {}, const std::function<void()>& inChild = {})
+        : lockName_(std::move(lockName)),
+          lockFile_(QFileInfo(settingsPath).absolutePath() + QStringLiteral("/instance.lock")) {
         if (!environment.contains("QT_QPA_PLATFORM"))
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(environment);
+        if (inChild)
+            process_.setChildProcessModifier(inChild);
         QStringList arguments{QString::number(boards), QString::fromStdString(lockName_),
                               settingsPath};
         if (!boardState.isEmpty())
@@ -75,7 +106,10 @@ public:
         return QTest::qWaitFor([&] { return !running() || holdsItsLock(); }, milliseconds) &&
                running() && holdsItsLock();
     }
-    bool holdsItsLock() const { return AbstractSocketsHeldBy(pid()).count(lockName_) == 1; }
+    // The lock file in its settings folder, or where that folder is missing, the fallback name.
+    bool holdsItsLock() const { return holdsLockFile() || holdsFallbackLock(); }
+    bool holdsLockFile() const { return FlockHoldersOf(lockFile_).count(pid()) == 1; }
+    bool holdsFallbackLock() const { return AbstractSocketsHeldBy(pid()).count(lockName_) == 1; }
 
     bool ended(int milliseconds = 20000) { return process_.waitForFinished(milliseconds); }
 
@@ -88,5 +122,6 @@ public:
 
 private:
     std::string lockName_;
+    QString lockFile_;
     QProcess process_;
 };

@@ -7,48 +7,199 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using shell::SingleInstanceLock;
 
-TEST(SingleInstanceLock, ASecondHolderSeesTheFirstUntilItIsReleased) {
-    const std::string name = TestLockName("release");
-    SingleInstanceLock first(name);
-    ASSERT_FALSE(first.heldElsewhere());
-    {
-        SingleInstanceLock second(name);
-        EXPECT_TRUE(second.heldElsewhere());
+namespace {
+
+// A group no account of the machine belongs to, for a settings folder of a group of the test's
+// own; and the account that stands for an engineer: nobody.
+constexpr gid_t engineersGroup = 54321;
+constexpr uid_t engineer = 65534;
+constexpr gid_t engineersOwnGroup = 65534;
+
+// The lock taken in a forked child, which keeps it until killed. The child can first become
+// another user with the given groups (needs root).
+class LockInChild {
+public:
+    struct Account {
+        uid_t user;
+        gid_t group;
+        std::vector<gid_t> groups;
+    };
+
+    LockInChild(const std::string& folder, const std::string& fallbackName,
+                std::optional<Account> account = std::nullopt, std::function<bool()> prepare = {}) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            char outcome = 'x';
+            if ((!account || (::setgroups(account->groups.size(), account->groups.data()) == 0 &&
+                              ::setgid(account->group) == 0 && ::setuid(account->user) == 0)) &&
+                (!prepare || prepare())) {
+                SingleInstanceLock lock(folder, fallbackName);
+                outcome = lock.heldElsewhere() ? 'e' : !lock.problem().empty() ? 'p' : 't';
+                (void)!::write(ready[1], &outcome, 1);
+                ::pause();
+            }
+            (void)!::write(ready[1], &outcome, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        if (pid_ > 0 && ::read(ready[0], &outcome_, 1) != 1)
+            outcome_ = 'x';
+        ::close(ready[0]);
     }
-    first.release();
-    SingleInstanceLock third(name);
-    EXPECT_FALSE(third.heldElsewhere());
+    ~LockInChild() { kill(); }
+
+    // 't' taken, 'e' held elsewhere, 'p' could not be taken for the reason it gave, 'x' the
+    // child could not be prepared.
+    char outcome() const { return outcome_; }
+
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    char outcome_ = 'x';
+};
+
+class InstanceLock : public ::testing::Test {
+protected:
+    std::string folderPath() const { return folder.path().toStdString(); }
+    std::string lockFile() const { return folderPath() + "/" + shell::InstanceLockFile; }
+
+    const std::string fallbackName = TestLockName("instance");
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(InstanceLock, ASecondHolderSeesTheFirstUntilItIsReleasedInAFolderAndWithoutOne) {
+    for (const std::string& place : {folderPath(), folderPath() + "/never-installed"}) {
+        SCOPED_TRACE(place);
+        SingleInstanceLock first(place, fallbackName);
+        ASSERT_FALSE(first.heldElsewhere());
+        EXPECT_EQ(first.problem(), "") << "a missing folder falls back silently";
+        {
+            SingleInstanceLock second(place, fallbackName);
+            EXPECT_TRUE(second.heldElsewhere()) << "the same process opens the file again";
+        }
+        first.release();
+        SingleInstanceLock third(place, fallbackName);
+        EXPECT_FALSE(third.heldElsewhere());
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(lockFile().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << "in a folder of no group, the owner's alone";
 }
 
-TEST(SingleInstanceLock, VanishesWhenItsProcessIsKilled) {
-    const std::string name = TestLockName("killed");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SingleInstanceLock held(name);
-        const char ok = held.heldElsewhere() ? 'n' : 'y';
-        (void)!::write(ready[1], &ok, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 'y');
-    EXPECT_TRUE(SingleInstanceLock(name).heldElsewhere());
+TEST_F(InstanceLock, VanishesWhenItsHolderIsKilled) {
+    LockInChild holder(folderPath(), fallbackName);
+    ASSERT_EQ(holder.outcome(), 't');
+    EXPECT_TRUE(SingleInstanceLock(folderPath(), fallbackName).heldElsewhere());
 
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_FALSE(SingleInstanceLock(name).heldElsewhere());
-    ::close(ready[0]);
-    ::close(ready[1]);
+    holder.kill();
+    EXPECT_FALSE(SingleInstanceLock(folderPath(), fallbackName).heldElsewhere());
+}
+
+// An abstract socket name is one per network namespace; a file lock is one per machine.
+TEST_F(InstanceLock, HoldsForAProcessInAnotherNetworkNamespace) {
+    SingleInstanceLock held(folderPath(), fallbackName);
+    ASSERT_FALSE(held.heldElsewhere());
+    LockInChild other(folderPath(), fallbackName, std::nullopt,
+                      [] { return ::unshare(CLONE_NEWNET) == 0; });
+    if (other.outcome() == 'x')
+        GTEST_SKIP() << "no network namespace of its own for the child (needs CAP_SYS_ADMIN)";
+    EXPECT_EQ(other.outcome(), 'e');
+}
+
+TEST_F(InstanceLock, OnlyTheSettingsFoldersGroupCanTakeIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the folder to a group and to become other users";
+    // The installed folder: set-group-id, of the engineers' group, which may write it.
+    const std::string shared = folderPath() + "/shared";
+    ASSERT_EQ(::chmod(folderPath().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 0, engineersGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    // Root's first start makes the lock file: the group's, and only the group's.
+    SingleInstanceLock(shared, fallbackName).release();
+    struct stat status {};
+    ASSERT_EQ(::lstat((shared + "/" + shell::InstanceLockFile).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+    EXPECT_EQ(status.st_gid, engineersGroup);
+
+    {
+        LockInChild outsider(shared, fallbackName,
+                             LockInChild::Account{engineer, engineersOwnGroup, {}});
+        EXPECT_EQ(outsider.outcome(), 'p') << "a user outside the group may not open the file";
+        EXPECT_FALSE(SingleInstanceLock(shared, fallbackName).heldElsewhere())
+            << "the outsider holds nothing that stops the engineers";
+    }
+    LockInChild member(shared, fallbackName,
+                       LockInChild::Account{engineer, engineersOwnGroup, {engineersGroup}});
+    EXPECT_EQ(member.outcome(), 't');
+    EXPECT_TRUE(SingleInstanceLock(shared, fallbackName).heldElsewhere());
+}
+
+// A group member can put anything at the lock file's name: the lock is then not taken, and
+// nothing is made or waited on through it.
+TEST_F(InstanceLock, WhatStandsAtTheLockFilesNameIsNeitherFollowedNorWaitedOn) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& place, const std::string& outside)> plant;
+    } rows[] = {
+        {"a dangling link",
+         [](const std::string& place, const std::string& outside) {
+             return ::symlink((outside + "/made-through-the-link").c_str(), place.c_str()) == 0;
+         }},
+        {"a link to a file",
+         [](const std::string& place, const std::string& outside) {
+             const std::string target = outside + "/file";
+             const int file = ::open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+             return file >= 0 && ::close(file) == 0 &&
+                    ::symlink(target.c_str(), place.c_str()) == 0;
+         }},
+        {"a FIFO", [](const std::string& place,
+                      const std::string&) { return ::mkfifo(place.c_str(), 0666) == 0; }},
+        {"a folder", [](const std::string& place,
+                        const std::string&) { return ::mkdir(place.c_str(), 0755) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir scratch;
+        const std::string settings = scratch.filePath("settings").toStdString();
+        const std::string outside = scratch.filePath("outside").toStdString();
+        ASSERT_EQ(::mkdir(settings.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(outside.c_str(), 0755), 0);
+        ASSERT_TRUE(row.plant(settings + "/" + shell::InstanceLockFile, outside));
+        const QStringList outsideBefore = QDir(scratch.filePath("outside")).entryList();
+
+        SingleInstanceLock lock(settings, fallbackName);
+        EXPECT_FALSE(lock.heldElsewhere());
+        EXPECT_NE(lock.problem(), "");
+        EXPECT_EQ(QDir(scratch.filePath("outside")).entryList(), outsideBefore);
+    }
 }
 
 // The program itself, always on a lock name and settings location of the test's own.
@@ -60,11 +211,27 @@ protected:
     QTemporaryDir settingsDir;
 };
 
-TEST_F(Program, HoldsTheLockItIsGivenAndNotTheMachinesOne) {
+TEST_F(Program, HoldsTheLockFileOfItsSettingsFolderAndNoSocketName) {
     ProgramProcess program(1, lockName, settingsPath());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitUntilHoldingItsLock());
+    EXPECT_TRUE(program.holdsLockFile());
+    EXPECT_FALSE(program.holdsFallbackLock());
     EXPECT_EQ(AbstractSocketsHeldBy(program.pid()).count(shell::InstanceLockName), 0u);
+}
+
+TEST_F(Program, WithoutASettingsFolderHoldsTheFallbackNameSilently) {
+    ProgramProcess first(1, lockName, settingsDir.filePath("never-installed/settings.json"));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntilHoldingItsLock());
+    EXPECT_TRUE(first.holdsFallbackLock());
+
+    ProgramProcess second(1, lockName, settingsDir.filePath("never-installed/settings.json"));
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.ended()) << "the second copy kept running";
+    EXPECT_EQ(second.process().exitCode(), 0);
+    first.kill();
+    EXPECT_TRUE(first.process().readAllStandardError().isEmpty());
 }
 
 // While a copy holds the lock, a second start ends at once, silently; the first goes on.
@@ -99,4 +266,36 @@ TEST_F(Program, StartsNormallyAfterTheCopyHoldingTheLockWasKilled) {
     ASSERT_TRUE(next.waitUntilHoldingItsLock());
     QTest::qWait(500);
     EXPECT_TRUE(next.running());
+}
+
+// A user outside the folder's group still gets the window, told once why there is no lock.
+TEST_F(Program, AUserWhoMayNotOpenTheLockFileIsToldOnceAndRuns) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the folder to a group and to become another user";
+    const QString shared = settingsDir.filePath("shared");
+    const QByteArray sharedName = QFile::encodeName(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsDir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(sharedName.constData(), 0), 0);
+    ASSERT_EQ(::chown(sharedName.constData(), 0, engineersGroup), 0);
+    ASSERT_EQ(::chmod(sharedName.constData(), 02775), 0);
+    SingleInstanceLock(sharedName.toStdString(), lockName).release();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR"); // the test's own is root's
+    QTemporaryDir temporary;
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary.path()).constData(), 01777), 0);
+    environment.insert("TMPDIR", temporary.path());
+    ProgramProcess outsider(1, lockName, shared + "/settings.json", environment, {}, [] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(engineersOwnGroup) != 0 ||
+            ::setuid(engineer) != 0)
+            ::_exit(99);
+    });
+    ASSERT_TRUE(outsider.started());
+    ASSERT_FALSE(outsider.ended(3000))
+        << "the program did not run: exit code " << outsider.process().exitCode();
+    EXPECT_FALSE(outsider.holdsItsLock());
+    outsider.kill();
+    const QByteArray said = outsider.process().readAllStandardError();
+    EXPECT_EQ(said.count("running without the single-instance lock"), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("instance.lock (Permission denied)")) << said.toStdString();
 }

@@ -2,21 +2,52 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
-#include "tools/ProgramStyle.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
+#include "tools/ProgramStyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cstdio>
 #include <optional>
 
 namespace shell {
 
+namespace {
+
+// The folder of a settings file; the lock lives there too.
+std::string SettingsFolderOf(const SettingsLocation& settings) {
+    return QFile::encodeName(QFileInfo(settings.path).absolutePath()).toStdString();
+}
+
+// What an engineer's close does, for a close asked by a signal: the boxes open over the window
+// go first, as the engineer would have to close them, then the window.
+void CloseAsTheEngineerWould(TMainForm& form) {
+    for (int box = 0; box < 16; ++box) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == &form || !modal->close())
+            break;
+    }
+    form.close();
+}
+
+} // namespace
+
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName) {
-    SingleInstanceLock lock(lockName);
+    // From here on Ctrl+C, a kill or a hang-up ends the program as a close of its window does,
+    // with the autosave.
+    TerminationSignals terminationSignals;
+    SingleInstanceLock lock(SettingsFolderOf(settings), lockName);
     if (lock.heldElsewhere())
         return 0;
+    if (!lock.problem().empty())
+        std::fprintf(stderr, "%s: %s; running without the single-instance lock.\n",
+                     QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().constData(),
+                     lock.problem().c_str());
 
     ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
@@ -28,9 +59,17 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
+    // A signal may come while the start-up box is open, before the window is shown.
+    bool endAsked = false;
+    terminationSignals.deliverTo(&*form, [&] {
+        endAsked = true;
+        CloseAsTheEngineerWould(*form);
+    });
     form->FormCreate(&*form);
-    form->show();
-    QApplication::exec();
+    if (!endAsked) {
+        form->show();
+        QApplication::exec();
+    }
 
     // The lock goes before the window, whose destruction saves the settings.
     lock.release();

@@ -12,9 +12,11 @@ namespace shell {
 
 using tools::SettingsLocation;
 
-// The program: one copy per lock name, the main window on the given library, its event loop.
-// The shipped programs hold InstanceLockName and keep their settings machine-wide; tests give
-// names and places of their own. Returns the exit code.
+// The program: one copy per settings folder (its lock file lives there; lockName names the
+// fallback where the folder does not exist), the main window on the given library, its event
+// loop, ended by a close of the window or by SIGINT, SIGTERM or SIGHUP. The shipped programs keep
+// their settings machine-wide and fall back to InstanceLockName; tests give places and names of
+// their own. Returns the exit code.
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName);
 

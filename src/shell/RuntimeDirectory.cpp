@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,14 +25,18 @@ std::string PrivateRuntimeDirectory(const std::string& base, const std::string& 
     const std::string path = base + "/runtime-" + user;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
-    // lstat, so that a link planted in a shared temporary folder is refused, not followed.
+    // Opened without following a link, then checked and changed through the descriptor, so
+    // that a link planted in a shared temporary folder, even one swapped in meanwhile, is
+    // refused, never followed.
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return {};
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid())
-        return {};
-    if ((status.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
-        return {};
-    return path;
+    const bool ours = ::fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+                      status.st_uid == ::geteuid() &&
+                      ((status.st_mode & 07777) == 0700 || ::fchmod(folder, 0700) == 0);
+    ::close(folder);
+    return ours ? path : std::string();
 }
 
 void ProvideRuntimeDirectory() {

@@ -15,7 +15,11 @@ namespace shell {
 
 #ifdef _WIN32
 
-SingleInstanceLock::SingleInstanceLock(const std::string& name) {
+SingleInstanceLock::SingleInstanceLock(const std::string&, const std::string& fallbackName) {
+    takeFallback(fallbackName);
+}
+
+void SingleInstanceLock::takeFallback(const std::string& name) {
     handle_ = CreateMutexA(nullptr, TRUE, name.c_str());
     if (handle_ && WaitForSingleObject(static_cast<HANDLE>(handle_), 0) == WAIT_TIMEOUT)
         heldElsewhere_ = true;
@@ -31,9 +35,30 @@ void SingleInstanceLock::release() {
 
 #else
 
+SingleInstanceLock::SingleInstanceLock(const std::string& settingsFolder,
+                                       const std::string& fallbackName) {
+    int error = 0;
+    const std::optional<tools::SettingsFolder> folder =
+        tools::SettingsFolder::open(settingsFolder, &error);
+    if (!folder) {
+        if (error == ENOENT)
+            takeFallback(fallbackName);
+        else
+            problem_ = "cannot open the settings folder " + settingsFolder + " (" +
+                       std::strerror(error) + ")";
+        return;
+    }
+    file_ = folder->lock(InstanceLockFile);
+    if (file_.state() == tools::LockState::HeldElsewhere)
+        heldElsewhere_ = true;
+    else if (file_.state() == tools::LockState::Unavailable)
+        problem_ = "cannot open the lock file " + folder->path() + "/" + InstanceLockFile + " (" +
+                   std::strerror(file_.error()) + ")";
+}
+
 // An abstract socket name: no file to clean up, gone with the last descriptor of the
-// process, and visible to every user of the machine.
-SingleInstanceLock::SingleInstanceLock(const std::string& name) {
+// process. Any user can take it, but only in a build that has no settings folder either.
+void SingleInstanceLock::takeFallback(const std::string& name) {
     socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0)
         return;
@@ -51,6 +76,7 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
 }
 
 void SingleInstanceLock::release() {
+    file_.release();
     if (socket_ >= 0) {
         ::close(socket_);
         socket_ = -1;

@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "RegistrySettings.h"
+#include "SettingsFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -17,8 +18,26 @@ namespace tools {
 
 namespace {
 
+#ifndef _WIN32
+
+// The store's own lock file in its folder, and how long a save waits for another save.
+constexpr const char* StoreLockName = "settings.lock";
+constexpr std::chrono::milliseconds StoreLockWait{2000};
+
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Reads and saves go through the folder and the file's name within it.
+struct StorePlace {
+    std::string folder;
+    std::string name;
+};
+
+StorePlace PlaceOf(const QString& path) {
+    const QFileInfo file(path);
+    return {QFile::encodeName(file.absolutePath()).toStdString(),
+            QFile::encodeName(file.fileName()).toStdString()};
 }
 
 enum class FileState { Missing, Unreadable, Invalid, Valid };
@@ -28,17 +47,33 @@ struct StoreFile {
     QJsonObject root;
 };
 
-StoreFile ReadStoreFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+StoreFile ReadStoreFile(const SettingsFolder& folder, const std::string& name) {
+    const FileContent content = folder.readFile(name.c_str(), SettingsFileCap);
+    switch (content.state) {
+    case StoredFile::Missing:
         return {FileState::Missing, {}};
-    if (!file.open(QIODevice::ReadOnly))
+    case StoredFile::NotAllowed:
         return {FileState::Unreadable, {}};
+    case StoredFile::Refused:
+        return {FileState::Invalid, {}};
+    case StoredFile::Read:
+        break;
+    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(content.bytes.data(), static_cast<qsizetype>(content.bytes.size())),
+        &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {FileState::Invalid, {}};
     return {FileState::Valid, document.object()};
+}
+
+StoreFile ReadStoreFile(const QString& path) {
+    const StorePlace place = PlaceOf(path);
+    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
+    if (!folder)
+        return {FileState::Missing, {}};
+    return ReadStoreFile(*folder, place.name);
 }
 
 config::SettingValue FromJson(const QJsonValue& value) {
@@ -80,7 +115,19 @@ std::optional<config::SettingValues> ReadFile(const QString& path,
 }
 
 bool WriteFile(const QString& path, const config::SettingValues& values) {
-    const StoreFile file = ReadStoreFile(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const StorePlace place = PlaceOf(path);
+    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
+    if (!folder)
+        return false;
+    // Read, change and write under the store's lock, so that two saves at once, of two
+    // copies of the program or of one copy and another tool, lose neither's values.
+    const FileLock lock = folder->lock(StoreLockName, StoreLockWait);
+    if (!lock.held())
+        return false;
+
+    const StoreFile file = ReadStoreFile(*folder, place.name);
     if (file.state == FileState::Unreadable)
         return false;
     // A file that is not a valid store is replaced.
@@ -93,24 +140,26 @@ bool WriteFile(const QString& path, const config::SettingValues& values) {
     }
     root.insert(keyPath, key);
 
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QByteArray document = QJsonDocument(root).toJson();
+    // A store the next load would refuse is not written: the settings saved before stay.
+    if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
         return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(QJsonDocument(root).toJson());
-    if (!out.commit())
-        return false;
-    // The engineers of a group share the store through its folder. Each save makes a new
-    // file, owned by whoever saved, and a later save replaces it only where the file may
-    // be written: give it the group's right when the folder gives it. A save keeps the
-    // rights of the file it replaces, so this holds from the first save on.
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (folder.permission(QFile::WriteGroup))
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadGroup |
-                                        QFile::WriteGroup);
-    return true;
+    return folder->replaceFile(
+        place.name.c_str(),
+        std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
 }
+
+#else
+
+// On Windows the store is the registry key alone.
+std::optional<config::SettingValues> ReadFile(const QString&, std::span<const std::string_view>) {
+    return std::nullopt;
+}
+bool WriteFile(const QString&, const config::SettingValues&) {
+    return false;
+}
+
+#endif
 
 } // namespace
 

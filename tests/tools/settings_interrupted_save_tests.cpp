@@ -21,8 +21,9 @@
 namespace {
 
 // Stops the process, then tells whether it has a file open in the folder other than the store
-// itself: the new file of a save not yet committed (it may have no name yet).
-bool StoppedInsideASave(qint64 pid, const QString& folder, const QString& store) {
+// itself and its lock: the new file of a save not yet committed.
+bool StoppedInsideASave(qint64 pid, const QString& folder, const QString& store,
+                        const QString& lock) {
     ::kill(static_cast<pid_t>(pid), SIGSTOP);
     QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
     for (int wait = 0; wait < 1000; ++wait) {
@@ -37,7 +38,7 @@ bool StoppedInsideASave(qint64 pid, const QString& folder, const QString& store)
     const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QString& entry : descriptors.entryList(QDir::System | QDir::Files)) {
         const QString target = QFile::symLinkTarget(descriptors.filePath(entry));
-        if (target.startsWith(folder + '/') && target != store)
+        if (target.startsWith(folder + '/') && target != store && target != lock)
             return true;
     }
     return false;
@@ -65,7 +66,7 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeSetOfSettings) {
         // The first save is whole; the kill lands in a later one, or between two.
         ASSERT_TRUE(writer.waitForReadyRead(30000)) << "the writer saved nothing";
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        if (StoppedInsideASave(writer.processId(), dir.path(), path))
+        if (StoppedInsideASave(writer.processId(), dir.path(), path, dir.filePath("settings.lock")))
             ++interrupted;
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
@@ -76,12 +77,15 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeSetOfSettings) {
         ASSERT_TRUE(stored) << "kill " << kill << " left a store that cannot be read";
         ASSERT_TRUE(*stored == first || *stored == second)
             << "kill " << kill << " left a mix of two saves";
-        // A save's new file that was never committed is gone or left aside, not the store.
-        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
-            if (name != "settings.json")
-                QFile::remove(dir.filePath(name));
     }
     // Otherwise the kills missed the saves and proved nothing.
     EXPECT_GE(interrupted, wantedInterruptions)
         << "only " << interrupted << " of " << kill << " kills cut a save short";
+
+    // The new files of the saves that were cut short go with the next save.
+    ASSERT_TRUE(store.write(first));
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDir::Name),
+              QStringList({"settings.json", "settings.lock"}));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using config::SettingValues;
 
 namespace {
@@ -107,16 +109,72 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenSavesNothing) {
     EXPECT_EQ(store().read(config::GenericToolValueNames), std::nullopt);
 }
 
-TEST_F(SettingsStoreTest, AFolderSharedWithAGroupGetsAFileTheGroupCanReplace) {
-    // Without the group's right on the file, the next engineer of the group could not save.
+// In a folder of a group (set-group-id: new files get its group) the group may replace the
+// file; elsewhere the group of a new file is only its saver's own, which gets no right to write.
+TEST_F(SettingsStoreTest, TheFileIsTheGroupsToWriteInAGroupsFolderOnly) {
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    } rows[] = {{"the saver's own folder", 0700, 0644},
+                {"writable by a group, not set-group-id", 0775, 0644},
+                {"a group's set-group-id folder", 02775, 0664}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = dir.filePath(row.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.folderMode), 0);
+        const tools::SettingsStore rowStore({folder + "/settings.json"});
+        const QByteArray file = QFile::encodeName(folder + "/settings.json");
+        for (std::uint32_t save = 1; save <= 2; ++save) {
+            ASSERT_TRUE(rowStore.write({{"Request", save}}));
+            struct stat status {};
+            ASSERT_EQ(::lstat(file.constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, row.fileMode) << "save " << save;
+            // A mode set on the file by hand is not carried over to the next.
+            ASSERT_EQ(::chmod(file.constData(), 0666), 0);
+        }
+        EXPECT_EQ(rowStore.read(config::GenericToolValueNames), (SettingValues{{"Request", 2u}}));
+    }
+}
+
+TEST_F(SettingsStoreTest, ASaveTheNextLoadWouldRefuseAsTooLargeIsNotWritten) {
+    ASSERT_TRUE(store().write({{"Request", 1u}, {"WriteData", std::string("01")}}));
+    EXPECT_FALSE(store().write({{"Request", 2u}, {"WriteData", std::string(70000, 'A')}}));
+    EXPECT_EQ(store().read(config::GenericToolValueNames),
+              (SettingValues{{"Request", 1u}, {"WriteData", std::string("01")}}))
+        << "the settings saved before stay";
+}
+
+TEST_F(SettingsStoreTest, TheNewFilesOfKilledSavesGoAtTheNextSave) {
+    QTemporaryDir outside;
+    const QString target = outside.filePath("target");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
     const QString folder = dir.filePath("etest");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup |
-                                                  QFile::WriteGroup | QFile::ExeGroup));
-    ASSERT_TRUE(store().write({{"Request", 1u}}));
-    EXPECT_TRUE(QFile::permissions(path()) & QFile::WriteGroup);
+    for (const char* name : {".settings.json.saving-Ab3dE6fG9hJk", ".settings.json.saving-x"}) {
+        QFile leftover(folder + "/" + name);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("{\"half\": ");
+    }
+    ASSERT_TRUE(QFile::link(target, folder + "/.settings.json.saving-link"));
+    for (const char* name : {".settings.json.other", "settings.json.saving-x"}) {
+        QFile other(folder + "/" + name);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
 
-    ASSERT_TRUE(store().write({{"Request", 2u}}));
-    EXPECT_TRUE(QFile::permissions(path()) & QFile::WriteGroup) << "kept by the next save";
-    EXPECT_EQ(store().read(config::GenericToolValueNames), (SettingValues{{"Request", 2u}}));
+    ASSERT_TRUE(store().write({{"Request", 1u}}));
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({".settings.json.other", "settings.json", "settings.json.saving-x",
+                                 "settings.lock"}))
+        << "only names of the store's own new files go";
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept") << "a link is removed, not what it points at";
 }
