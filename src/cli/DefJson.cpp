@@ -58,7 +58,8 @@ public:
         const ordered_json wanted = LayoutJson(board);
         for (const auto& [name, count] : wanted.items()) {
             const json& given = field(layout, name, "descriptor.");
-            if (given != count)
+            if (!given.is_number_integer() ||
+                given.get<std::int64_t>() != count.get<std::int64_t>())
                 throw RefusedFile("descriptor." + name + " is " + given.dump() +
                                   ", the board's is " + count.dump() +
                                   ": the file is of another board layout");
