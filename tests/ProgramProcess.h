@@ -75,10 +75,12 @@ inline std::set<qint64> FlockHoldersOf(const QString& path) {
 class ProgramProcess {
 public:
     // With a boardState file the first board keeps its state there between runs; inChild runs
-    // in the new process before the program starts (to become another user, say).
+    // in the new process before the program starts (to become another user, say); with a
+    // tracePath the run's transfers are streamed into it.
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                   const QString& boardState = {}, const std::function<void()>& inChild = {})
+                   const QString& boardState = {}, const std::function<void()>& inChild = {},
+                   const QString& tracePath = {})
         : lockName_(std::move(lockName)),
           lockFile_(QFileInfo(settingsPath).absolutePath() + QStringLiteral("/instance.lock")) {
         if (!environment.contains("QT_QPA_PLATFORM"))
@@ -90,6 +92,8 @@ public:
                               settingsPath};
         if (!boardState.isEmpty())
             arguments << boardState;
+        if (!tracePath.isEmpty())
+            arguments << "--trace" << tracePath;
         process_.start(PROGRAM_HOST, arguments);
     }
     ~ProgramProcess() { kill(); }

@@ -1,6 +1,7 @@
 // The device library's contract, run once over the simulated bus and once over the libusb
 // transport on boards emulated by umockdev; then what only the libusb transport does.
 
+#include "CaptureReading.h"
 #include "UsbEmulation.h"
 
 #include "board/BoardOperations.h"
@@ -9,6 +10,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
 #include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
 #include "device/usb/UsbBus.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -292,6 +295,120 @@ TYPED_TEST(TransportContract, DetectionReportsTheBoardAndItsFirmware) {
     const config::DetectionFacts facts = board::DetectCard(*this->library);
     EXPECT_EQ(config::DetectionReportText(config::DetectionReportLines(facts)),
               "[0ABC] USB-DIO-32 [0ABC]\rTrevalon detected\r01 Counter Blocks and 04 DIO Bytes");
+}
+
+// ---- The transfer trace, over both transports ----
+
+template <typename Backend> class TraceOverTransport : public TransportContract<Backend> {};
+using TracedBackends =
+    ::testing::Types<SimulatedBackend, LibusbBackend<usb::UsbBus::BusWatch::HotplugWherePossible>>;
+TYPED_TEST_SUITE(TraceOverTransport, TracedBackends, BackendNames);
+
+std::string HexText(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+TYPED_TEST(TraceOverTransport, TsharkReadsEachTransferAsItWentAndCame) {
+    auto board = MakeBoard(0x0ABC, "BOARD", 4, 1);
+    this->backend.plug(board);
+    ScratchFolder folder;
+    const auto capture = folder / "trace.pcap";
+    trace::TransferRecorder recorder(this->backend.transport());
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    ASSERT_EQ(recorder.enumerate().size(), 1u);
+
+    struct Row {
+        const char* name;
+        bool in;
+        ControlSetup setup;
+        std::vector<std::uint8_t> sent; // out only
+        std::uint16_t asked;            // in only
+        std::function<void()> fault;    // made just before the transfer
+        ResultCode result;
+    };
+    auto& backend = this->backend;
+    const Row rows[] = {
+        {"vendor read",
+         true,
+         {vendor::IdentityRequest, vendor::IdentityValue, vendor::IdentityIndex},
+         {},
+         3,
+         {},
+         result::Success},
+        {"vendor write with data",
+         false,
+         {vendor::EepromRequest, 0x1E04, 0x1E04},
+         {0x5A},
+         0,
+         {},
+         result::Success},
+        {"stall", true, {kUnknownRequest, 0x1234, 0x0042}, {}, 4, {}, result::GeneralFailure},
+        {"short reply",
+         true,
+         {vendor::PnpRequest, 0, 0},
+         {},
+         8,
+         [&] { backend.capReply(vendor::PnpRequest, 2); },
+         result::Success},
+        {"time-out",
+         true,
+         {vendor::EepromRequest, 0x10, 0x10},
+         {},
+         2,
+         [&] { backend.leaveUnanswered(vendor::EepromRequest); },
+         result::Timeout},
+        {"unplug",
+         true,
+         {vendor::IdentityRequest, vendor::IdentityValue, vendor::IdentityIndex},
+         {},
+         3,
+         [&] { backend.unplug(board); },
+         result::DeviceNotConnected},
+    };
+    std::vector<std::vector<std::uint8_t>> arrived;
+    for (const Row& row : rows) {
+        if (row.fault)
+            row.fault();
+        std::vector<std::uint8_t> buffer(row.asked);
+        std::uint32_t received = 0;
+        const ResultCode code = row.in ? recorder.controlIn(0, row.setup, buffer, received)
+                                       : recorder.controlOut(0, row.setup, row.sent);
+        EXPECT_EQ(code, row.result) << row.name;
+        buffer.resize(row.in && code == result::Success ? received : 0);
+        arrived.push_back(buffer);
+    }
+    EXPECT_EQ(arrived[0].size(), 3u) << "the identity bytes";
+    EXPECT_EQ(arrived[3].size(), 2u) << "the reply cut short";
+
+    const std::vector<TsharkRecord> records = TsharkRecords(capture);
+    ASSERT_EQ(records.size(), 2 * std::size(rows)) << "a submit and a complete per transfer";
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        const Row& row = rows[n];
+        const TsharkRecord& submit = records[2 * n];
+        const TsharkRecord& complete = records[2 * n + 1];
+        SCOPED_TRACE(row.name);
+        char value[8];
+        std::snprintf(value, sizeof value, "0x%04x", row.setup.value);
+        EXPECT_EQ(submit.urbType, "'S'");
+        EXPECT_EQ(submit.bRequest, std::to_string(row.setup.request));
+        EXPECT_EQ(submit.wValue, value);
+        EXPECT_EQ(submit.wIndex, std::to_string(row.setup.index));
+        EXPECT_EQ(submit.wLength, std::to_string(row.in ? row.asked : row.sent.size()));
+        EXPECT_EQ(submit.outData, HexText(row.sent));
+        EXPECT_EQ(submit.bus + "." + submit.address, "1.2");
+        EXPECT_EQ(complete.urbType, "'C'");
+        EXPECT_EQ(complete.response, HexText(arrived[n]));
+        EXPECT_EQ(complete.status, std::to_string(trace::UsbmonStatus(row.result)));
+    }
+    EXPECT_EQ(records[5].status, std::to_string(-EPIPE));
+    EXPECT_EQ(records[9].status, std::to_string(-ECONNRESET));
+    EXPECT_EQ(records[11].status, std::to_string(-ENODEV));
 }
 
 // ---- The libusb transport alone ----

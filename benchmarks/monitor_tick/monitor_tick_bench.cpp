@@ -3,7 +3,9 @@
 // MonitorTick/<values>: ticks per second of the window's 1 ms monitor timer, against the
 // ticks per second of a trivial 1 ms timer measured just before in the same run, and the
 // process CPU per tick. Goals: at least 97 % of the trivial timer's rate; at most 60 us CPU
-// per tick while the values do not change (steady).
+// per tick while the values do not change (steady). The _traced runs have every transfer go
+// through the transfer recorder, kept in its ring and streamed into a trace file, as with the
+// programs' --trace; they run next to the untraced ones, with the same goal of 97 %.
 // IdleWindow: the program's CPU over 20 s with every monitor box unchecked, after the card
 // detection found the board, against a bare window of the same controls with no timer
 // running; medians of three rounds taken in turns, and the event loop's wake-ups. Goal: at
@@ -13,6 +15,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/FirmwareModel.h"
 #include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
 #include "shell/MainUnit.h"
 #include "shell/MessageBoxes.h"
 #include "tools/MonitorPanel.h"
@@ -33,6 +36,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -71,9 +75,9 @@ Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
     Stretch stretch;
     const QMetaObject::Connection counting =
         QObject::connect(timer, &QTimer::timeout, [&] { ++stretch.ticks; });
-    const QMetaObject::Connection waking = QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-        [&] { ++stretch.wakeups; });
+    const QMetaObject::Connection waking =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         [&] { ++stretch.wakeups; });
     PaintCounter painted;
     const double wall0 = wallSeconds(), cpu0 = processCpuSeconds();
     runEventLoopFor(time);
@@ -91,17 +95,28 @@ public:
     void error(const QString&) override {}
 };
 
-// The window on a simulated board, as the program makes it.
+enum class Tracing { Off, RingAndStream };
+
+// The window on a simulated board, as the program makes it; traced, its transfers go through
+// a recorder that keeps them and streams them into a file.
 struct SimulatedWindow {
     device::sim::SimulatedBus bus;
     std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
-    device::TransportDeviceLibrary library{bus};
+    device::trace::TransferRecorder recorder{bus};
+    QTemporaryDir files;
+    device::TransportDeviceLibrary library;
     SilentBoxes boxes;
-    QTemporaryDir settings;
-    std::unique_ptr<shell::TMainForm> form = std::make_unique<shell::TMainForm>(
-        library, shell::SettingsLocation{settings.filePath("settings")}, boxes);
+    std::unique_ptr<shell::TMainForm> form;
 
-    explicit SimulatedWindow(bool created = true) {
+    explicit SimulatedWindow(bool created = true, Tracing tracing = Tracing::Off)
+        : library(tracing == Tracing::Off ? static_cast<device::UsbTransport&>(bus) : recorder) {
+        if (tracing == Tracing::RingAndStream) {
+            recorder.keepRecent();
+            if (!recorder.streamTo(files.filePath("trace.pcap").toStdString()).empty())
+                std::abort();
+        }
+        form = std::make_unique<shell::TMainForm>(
+            library, shell::SettingsLocation{files.filePath("settings")}, boxes);
         if (created)
             form->FormCreate(form.get());
         form->show();
@@ -136,9 +151,9 @@ void reportTicks(benchmark::State& state, const Stretch& trivial, const Stretch&
     state.counters["paints_per_tick"] = double(monitor.paints) / double(monitor.ticks);
 }
 
-void MonitorTick(benchmark::State& state, bool steady) {
+void MonitorTick(benchmark::State& state, bool steady, Tracing tracing) {
     for (auto _ : state) {
-        SimulatedWindow window;
+        SimulatedWindow window(true, tracing);
         if (steady)
             window.holdEveryValue();
         // The trivial timer: of the monitor timer's kind, doing nothing.
@@ -213,11 +228,19 @@ void IdleWindow(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(MonitorTick, steady, true)
+BENCHMARK_CAPTURE(MonitorTick, steady, true, Tracing::Off)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(MonitorTick, changing, false)
+BENCHMARK_CAPTURE(MonitorTick, steady_traced, true, Tracing::RingAndStream)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(MonitorTick, changing, false, Tracing::Off)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(MonitorTick, changing_traced, false, Tracing::RingAndStream)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

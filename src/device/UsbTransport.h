@@ -20,6 +20,9 @@ struct BoardDescription {
     // Where the board sits, as the system names it (for USB "bus-port.port"); empty when the
     // transport has no such places.
     std::string place = {};
+    // Where the board sits, as the bus numbers it (transfer traces name boards by these).
+    std::uint16_t busNumber = 0;
+    std::uint8_t address = 0;
 };
 
 // The vendor-type setup packet of a control transfer; the length is the span's size.

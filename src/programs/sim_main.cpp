@@ -1,10 +1,12 @@
 // The program on a simulated board, for demonstrations and for work without hardware.
-// Usage: trevalon-etest-sim [--board-state FILE]
+// Usage: trevalon-etest-sim [--board-state FILE] [--trace FILE]
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/BoardStateFile.h"
 #include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
 #include "shell/Program.h"
+#include "shell/ProgramOptions.h"
 #include "shell/SingleInstance.h"
 
 #include <CLI/CLI.hpp>
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
                    "that stays plugged in keeps it. Without it the board starts from its factory "
                    "state.")
         ->option_text("FILE");
+    std::string tracePath;
+    shell::AddTraceOption(app, tracePath);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -29,9 +33,10 @@ int main(int argc, char** argv) {
 
     device::sim::SimulatedBus bus;
     const auto board = bus.plug();
-    device::TransportDeviceLibrary library(bus);
+    device::trace::TransferRecorder recorder(bus);
+    device::TransportDeviceLibrary library(recorder);
     return device::sim::RunWithBoardState(*board, boardState, argv[0], [&] {
         return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                                 shell::InstanceLockName);
+                                 shell::InstanceLockName, {&recorder, tracePath});
     });
 }

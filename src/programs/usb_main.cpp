@@ -1,8 +1,10 @@
 // The program on real boards attached by USB.
 
 #include "device/TransportDeviceLibrary.h"
+#include "device/trace/TransferRecorder.h"
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
+#include "shell/ProgramOptions.h"
 #include "shell/SingleInstance.h"
 
 #include <cstdio>
@@ -19,7 +21,8 @@ constexpr std::optional<std::uint16_t> kVendorId;
 
 } // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    const shell::ProgramOptions options = shell::ParseProgramOptions(argc, argv);
     if (!kVendorId) {
         std::fprintf(stderr, "trevalon-etest: built without a USB vendor id "
                              "(TREVALON_USB_VENDOR_ID), so it finds no board.\n");
@@ -29,7 +32,8 @@ int main(int, char** argv) {
         std::fprintf(stderr, "trevalon-etest: libusb did not start (code %u); no board is found.\n",
                      static_cast<unsigned>(bus.startResult()));
     }
-    device::TransportDeviceLibrary library(bus);
+    device::trace::TransferRecorder recorder(bus);
+    device::TransportDeviceLibrary library(recorder);
     return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                             shell::InstanceLockName);
+                             shell::InstanceLockName, {&recorder, options.tracePath});
 }

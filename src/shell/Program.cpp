@@ -5,7 +5,10 @@
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "tools/DebugLog.h"
 #include "tools/ProgramStyle.h"
+
+#include "device/trace/TransferRecorder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +40,8 @@ void CloseAsTheEngineerWould(TMainForm& form) {
 } // namespace
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings, const std::string& lockName) {
+               const SettingsLocation& settings, const std::string& lockName,
+               const ProgramTrace& trace) {
     // From here on Ctrl+C, a kill or a hang-up ends the program as a close of its window does,
     // with the autosave.
     TerminationSignals terminationSignals;
@@ -48,6 +52,18 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
         std::fprintf(stderr, "%s: %s; running without the single-instance lock.\n",
                      QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().constData(),
                      lock.problem().c_str());
+    // Only the copy that runs opens the trace: a second start must not empty the first's file.
+    if (trace.recorder) {
+        trace.recorder->keepRecent();
+        if (!trace.streamPath.empty()) {
+            if (const std::string error = trace.recorder->streamTo(trace.streamPath);
+                !error.empty()) {
+                std::fprintf(stderr, "%s: cannot write the trace: %s\n", programPath,
+                             error.c_str());
+                return 1;
+            }
+        }
+    }
 
     ProvideRuntimeDirectory();
     // The program reads no command line: Qt sees only the program's path.
@@ -59,6 +75,8 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
+    if (trace.recorder)
+        new tools::TraceSaving(form->ListData, *trace.recorder);
     // A signal may come while the start-up box is open, before the window is shown.
     bool endAsked = false;
     terminationSignals.deliverTo(&*form, [&] {
@@ -74,6 +92,9 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     // The lock goes before the window, whose destruction saves the settings.
     lock.release();
     form.reset();
+    if (trace.recorder && !trace.recorder->streamProblem().empty())
+        std::fprintf(stderr, "%s: the trace %s ends early: %s\n", programPath,
+                     trace.streamPath.c_str(), trace.recorder->streamProblem().c_str());
     return 0;
 }
 

@@ -7,10 +7,20 @@
 namespace device {
 class DeviceLibrary;
 }
+namespace device::trace {
+class TransferRecorder;
+}
 
 namespace shell {
 
 using tools::SettingsLocation;
+
+// The recorder that the library's transfers go through, if any: the window keeps its most
+// recent transfers for "Save transfer trace...", and a stream path gets every transfer.
+struct ProgramTrace {
+    device::trace::TransferRecorder* recorder = nullptr;
+    std::string streamPath;
+};
 
 // The program: one copy per settings folder (its lock file lives there; lockName names the
 // fallback where the folder does not exist), the main window on the given library, its event
@@ -18,7 +28,8 @@ using tools::SettingsLocation;
 // their settings machine-wide and fall back to InstanceLockName; tests give places and names of
 // their own. Returns the exit code.
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
-               const SettingsLocation& settings, const std::string& lockName);
+               const SettingsLocation& settings, const std::string& lockName,
+               const ProgramTrace& trace = {});
 
 // Where the program keeps its settings machine-wide.
 SettingsLocation MachineSettingsLocation();

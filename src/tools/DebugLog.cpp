@@ -2,7 +2,13 @@
 
 #include "Memo.h"
 
+#include "device/trace/TransferRecorder.h"
+
+#include <QFileDialog>
+#include <QMenu>
 #include <QPlainTextEdit>
+
+#include <memory>
 
 namespace tools {
 
@@ -32,6 +38,48 @@ void DebugLog::clear() {
 void DebugLog::separate() {
     if (count() > 0 && !lastLine().isEmpty())
         append(QString());
+}
+
+QString AskForTraceFile(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save transfer trace"),
+                                        QStringLiteral("transfer-trace.pcap"),
+                                        QStringLiteral("USB captures (*.pcap);;All files (*)"));
+}
+
+TraceSaving::TraceSaving(QPlainTextEdit* memo, const device::trace::TransferRecorder& recorder,
+                         TraceFileChooser chooser)
+    : QObject(memo), memo_(memo), log_(memo), recorder_(recorder), chooser_(std::move(chooser)) {
+    setObjectName(QStringLiteral("traceSaving"));
+    memo_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const std::unique_ptr<QMenu> menu(contextMenu());
+        menu->exec(memo_->viewport()->mapToGlobal(position));
+    });
+}
+
+QMenu* TraceSaving::contextMenu() {
+    QMenu* menu = memo_->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Save transfer trace..."), this,
+                    &TraceSaving::saveTransferTrace);
+    return menu;
+}
+
+void TraceSaving::saveTransferTrace() {
+    const QString path = chooser_(memo_->window());
+    if (path.isEmpty())
+        return;
+    const std::vector<device::trace::RecordedTransfer> transfers = recorder_.recent();
+    const std::string problem =
+        device::trace::SaveCapture(QFile::encodeName(path).toStdString(), transfers);
+    log_.separate();
+    if (problem.empty())
+        log_.append(QStringLiteral("Transfer trace of %1 transfers saved to %2")
+                        .arg(transfers.size())
+                        .arg(path));
+    else
+        log_.append(QStringLiteral("Transfer trace not saved: %1")
+                        .arg(QString::fromLocal8Bit(problem.c_str())));
 }
 
 } // namespace tools

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QMenu;
 class QPlainTextEdit;
+class QWidget;
+
+namespace device::trace {
+class TransferRecorder;
+}
 
 namespace tools {
 
@@ -25,6 +34,31 @@ public:
 
 private:
     QPlainTextEdit* memo_;
+};
+
+// Asks the engineer where to save a transfer trace; empty when the engineer cancels.
+using TraceFileChooser = std::function<QString(QWidget* parent)>;
+QString AskForTraceFile(QWidget* parent);
+
+// "Save transfer trace..." at the end of the debug log's context menu: saves the recorder's most
+// recent transfers into a capture file the engineer picks, and says in the log what came of it.
+class TraceSaving : public QObject {
+    Q_OBJECT
+public:
+    TraceSaving(QPlainTextEdit* memo, const device::trace::TransferRecorder& recorder,
+                TraceFileChooser chooser = AskForTraceFile);
+
+    // The memo's own context menu with the save entry; the caller owns it.
+    QMenu* contextMenu();
+
+public slots:
+    void saveTransferTrace();
+
+private:
+    QPlainTextEdit* memo_;
+    DebugLog log_;
+    const device::trace::TransferRecorder& recorder_;
+    TraceFileChooser chooser_;
 };
 
 } // namespace tools

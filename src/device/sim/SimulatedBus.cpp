@@ -12,6 +12,8 @@ std::shared_ptr<FirmwareModel> SimulatedBus::plug(std::shared_ptr<FirmwareModel>
     }
     std::lock_guard lock(mutex_);
     plugged_.push_back(board);
+    addresses_[board] = nextAddress_;
+    nextAddress_ = nextAddress_ == 127 ? 2 : static_cast<std::uint8_t>(nextAddress_ + 1);
     ++changes_;
     return board;
 }
@@ -24,6 +26,7 @@ void SimulatedBus::unplug(const std::shared_ptr<FirmwareModel>& board) {
 void SimulatedBus::unplugLocked(const std::shared_ptr<FirmwareModel>& board) {
     leaving_.erase(board);
     if (std::erase(plugged_, board) != 0) {
+        addresses_.erase(board);
         ++changes_;
     }
 }
@@ -62,6 +65,8 @@ std::vector<BoardDescription> SimulatedBus::enumerate() {
     found.reserve(enumerated_.size());
     for (const auto& board : enumerated_) {
         found.push_back(board->description());
+        found.back().busNumber = SimulatedBusNumber;
+        found.back().address = addresses_[board];
     }
     return found;
 }

@@ -60,8 +60,14 @@ private:
     std::map<std::uint8_t, Fault<ResultCode>> failures_;
     std::map<std::uint8_t, Fault<std::uint32_t>> caps_;
     std::map<std::shared_ptr<FirmwareModel>, std::uint32_t> leaving_;
+    // Each board keeps the address it got when plugged, as on a real bus; 1 is the root hub's.
+    std::map<std::shared_ptr<FirmwareModel>, std::uint8_t> addresses_;
+    std::uint8_t nextAddress_ = 2;
     std::atomic<std::uint64_t> changes_{0};
 };
+
+// The bus number simulated boards report.
+inline constexpr std::uint16_t SimulatedBusNumber = 1;
 
 // The bus the program runs on without hardware: one default board.
 std::unique_ptr<SimulatedBus> MakeDemoBus();

@@ -229,6 +229,8 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         description.productId = each.descriptor.idProduct;
         description.openResult = board.openResult;
         description.place = PlaceName(each.place);
+        description.busNumber = libusb_get_bus_number(each.device);
+        description.address = libusb_get_device_address(each.device);
         if (board.handle) {
             description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
             ReadPnpCounts(board.handle.get(), description);

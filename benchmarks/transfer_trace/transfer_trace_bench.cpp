@@ -1,0 +1,148 @@
+// The transfer recorder on the simulated board.
+//
+// RecorderCost/<mode>: a 64-byte vendor read through the recorder against the same read on the
+// bare simulated bus, in batches taken in turns; off (nothing kept), ring (the most recent
+// 100,000 in memory), stream (each transfer flushed into a trace file) and ring_and_stream.
+// Goal: at most 2 us more per transfer when recording, nothing measurable when off.
+// RingMemory: the process's resident memory with the ring on, after the monitor's four reads
+// have filled it, and after ten minutes' worth more of them (the monitor's 1 ms tick, four
+// transfers a tick). Goal: the ten minutes add nothing beyond the ring's fixed space.
+
+#include "device/TransportDeviceLibrary.h"
+#include "device/VendorRequests.h"
+#include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBatch = 1000;
+
+enum class Mode { Off, Ring, Stream, RingAndStream };
+
+// A scratch trace file, removed at the end.
+struct TraceFile {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("transfer-trace-bench-" + std::to_string(::getpid()) + ".pcap");
+    ~TraceFile() { std::filesystem::remove(path); }
+};
+
+// Seconds for a batch of 64-byte EEPROM reads; negative if one of them did not read 64 bytes.
+double batchSeconds(device::UsbTransport& transport) {
+    std::array<std::uint8_t, 64> data{};
+    const device::ControlSetup setup{device::vendor::EepromRequest, 0x0100, 0x0100};
+    std::uint32_t whole = 0;
+    const auto start = Clock::now();
+    for (int n = 0; n < kBatch; ++n) {
+        std::uint32_t received = 0;
+        benchmark::DoNotOptimize(transport.controlIn(0, setup, data, received));
+        whole += received == data.size();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return whole == kBatch ? seconds : -1;
+}
+
+void RecorderCost(benchmark::State& state, Mode mode) {
+    device::sim::SimulatedBus bus;
+    bus.plug();
+    bus.enumerate();
+    device::trace::TransferRecorder recorder(bus);
+    recorder.enumerate();
+    TraceFile file;
+    if (mode == Mode::Ring || mode == Mode::RingAndStream)
+        recorder.keepRecent();
+    if (mode == Mode::Stream || mode == Mode::RingAndStream) {
+        if (const std::string error = recorder.streamTo(file.path.string()); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    double bare = 0, recorded = 0;
+    long batches = 0;
+    for (auto _ : state) {
+        const double bareBatch = batchSeconds(bus), recordedBatch = batchSeconds(recorder);
+        if (bareBatch < 0 || recordedBatch < 0) {
+            state.SkipWithError("a read did not deliver its 64 bytes");
+            return;
+        }
+        bare += bareBatch;
+        recorded += recordedBatch;
+        ++batches;
+    }
+    const double transfers = double(batches) * kBatch;
+    state.counters["bare_us_per_transfer"] = bare * 1e6 / transfers;
+    state.counters["recorded_us_per_transfer"] = recorded * 1e6 / transfers;
+    state.counters["overhead_us_per_transfer"] = (recorded - bare) * 1e6 / transfers;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// One tick of the monitor with every box on: DIO, latched, debounced, counters.
+void monitorTick(device::DeviceLibrary& library) {
+    std::array<std::uint8_t, 81> dio{};
+    std::array<std::uint16_t, 15> counters{};
+    library.DIO_ReadAll(device::diOnly, dio);
+    std::uint32_t length = 12;
+    library.GenericVendorRead(device::diOnly, device::vendor::LatchedInputsRequest, 0, 0, length,
+                              dio);
+    length = 4;
+    library.GenericVendorRead(device::diOnly, device::vendor::DebouncedInputsRequest, 0, 0, length,
+                              dio);
+    library.CTR_8254ReadAll(device::diOnly, counters);
+}
+
+void RingMemory(benchmark::State& state) {
+    constexpr long kTenMinutesOfTicks = 10 * 60 * 1000;
+    for (auto _ : state) {
+        device::sim::SimulatedBus bus;
+        bus.plug();
+        device::trace::TransferRecorder recorder(bus);
+        device::TransportDeviceLibrary library(recorder);
+        monitorTick(library);
+        const double before = residentMegabytes();
+        recorder.keepRecent();
+        const double empty = residentMegabytes();
+        const auto start = Clock::now();
+        const long fillTicks = device::trace::TransferRecorder::DefaultRingCapacity / 4;
+        for (long tick = 0; tick < fillTicks; ++tick)
+            monitorTick(library);
+        const double full = residentMegabytes();
+        for (long tick = 0; tick < kTenMinutesOfTicks; ++tick)
+            monitorTick(library);
+        const double later = residentMegabytes();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["rss_mb_without_ring"] = before;
+        state.counters["rss_mb_ring_taken"] = empty;
+        state.counters["rss_mb_ring_full"] = full;
+        state.counters["rss_mb_after_ten_minutes"] = later;
+        state.counters["growth_kb_over_ten_minutes"] = (later - full) * 1024.0;
+        state.counters["transfers_kept"] = double(recorder.recent().size());
+    }
+}
+
+} // namespace
+
+// First, while no ring has come and gone: freed memory would stay resident and blur the figures.
+BENCHMARK(RingMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RecorderCost, off, Mode::Off);
+BENCHMARK_CAPTURE(RecorderCost, ring, Mode::Ring);
+BENCHMARK_CAPTURE(RecorderCost, stream, Mode::Stream);
+BENCHMARK_CAPTURE(RecorderCost, ring_and_stream, Mode::RingAndStream);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CaptureFile.h"
+#include "TransferRing.h"
+
+#include "device/UsbTransport.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace device::trace {
+
+// A transport that records every control transfer made through it, then passes it on to the
+// transport it wraps: the time, the board, the setup packet, the data, the outcome and how long
+// it took. Until it is asked to keep or stream transfers it only passes them on.
+class TransferRecorder final : public UsbTransport {
+public:
+    static constexpr std::size_t DefaultRingCapacity = 100'000;
+
+    explicit TransferRecorder(UsbTransport& transport);
+
+    // Keeps the most recent transfers in memory, in a space fixed now.
+    void keepRecent(std::size_t capacity = DefaultRingCapacity);
+    // Streams every transfer from now on into a capture file at path, each one flushed as it
+    // completes. Empty, or why the file cannot be written (nothing is streamed then).
+    std::string streamTo(const std::string& path);
+    // Why streaming stopped, when the file could no longer be written.
+    std::string streamProblem() const;
+
+    std::vector<RecordedTransfer> recent() const;
+    // Writes the kept transfers into a capture file at path; empty, or why it could not.
+    std::string saveRecent(const std::string& path) const;
+
+    std::vector<BoardDescription> enumerate() override;
+    std::uint64_t busChanges() override;
+    ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
+                         std::uint32_t& received) override;
+    ResultCode controlOut(std::size_t board, const ControlSetup& setup,
+                          std::span<const std::uint8_t> data) override;
+
+private:
+    TransferRecord started(std::size_t board, bool in, const ControlSetup& setup,
+                           std::size_t length) const;
+    void finish(TransferRecord& record, std::span<const std::uint8_t> data);
+
+    UsbTransport& transport_;
+    // Set only while something keeps the transfers: the path of an idle recorder stays short.
+    std::atomic<bool> recording_{false};
+    mutable std::mutex mutex_;
+    // Bus number and address of each board of the last enumeration, by its place.
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> places_;
+    std::unique_ptr<TransferRing> ring_;
+    std::unique_ptr<CaptureWriter> stream_;
+    std::string streamProblem_;
+};
+
+// A recorder around transport that streams every transfer into a capture file at path, as the
+// programs' --trace option does; null with the reason in error when the file cannot be written.
+std::unique_ptr<TransferRecorder>
+OpenStreamingRecorder(UsbTransport& transport, const std::string& path, std::string& error);
+
+} // namespace device::trace

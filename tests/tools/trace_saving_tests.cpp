@@ -1,0 +1,97 @@
+// "Save transfer trace..." in the debug log's context menu, on a memo of its own.
+
+#include "CaptureReading.h"
+
+#include "device/TransportDeviceLibrary.h"
+#include "device/VendorRequests.h"
+#include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
+#include "tools/DebugLog.h"
+#include "tools/Memo.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class TraceSavingTest : public ::testing::Test {
+protected:
+    TraceSavingTest() {
+        recorder.keepRecent();
+        std::array<std::uint8_t, 3> identity{};
+        std::uint32_t length = 3;
+        library.GenericVendorRead(device::diOnly, device::vendor::IdentityRequest,
+                                  device::vendor::IdentityValue, device::vendor::IdentityIndex,
+                                  length, identity);
+        const std::uint8_t tick[] = {0x05};
+        library.GenericVendorWrite(device::diOnly, device::vendor::DefRequest, 0,
+                                   device::vendor::LatchConfigIndex, tick);
+    }
+    // Picks the save entry of the log's context menu, as the engineer does.
+    void chooseSave() {
+        const std::unique_ptr<QMenu> menu(saving.contextMenu());
+        const QList<QAction*> entries = menu->actions();
+        ASSERT_FALSE(entries.isEmpty());
+        EXPECT_GT(entries.size(), 2) << "the memo's own entries stay";
+        ASSERT_EQ(entries.back()->text(), "Save transfer trace...");
+        entries.back()->trigger();
+    }
+    QStringList log() const { return tools::memoLines(&memo); }
+
+    device::sim::SimulatedBus bus;
+    std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
+    device::trace::TransferRecorder recorder{bus};
+    device::TransportDeviceLibrary library{recorder};
+    ScratchFolder folder;
+    QPlainTextEdit memo;
+    QString chosen;
+    int asked = 0;
+    tools::TraceSaving saving{&memo, recorder, [this](QWidget*) {
+                                  ++asked;
+                                  return chosen;
+                              }};
+};
+
+TEST_F(TraceSavingTest, SavesTheRecentTransfersIntoTheFileChosenAndSaysSo) {
+    EXPECT_EQ(memo.contextMenuPolicy(), Qt::CustomContextMenu);
+    tools::appendMemoLine(&memo, "a line of a tool");
+    const auto capture = folder / "recent.pcap";
+    chosen = QString::fromStdString(capture.string());
+    chooseSave();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(log(), (QStringList{"a line of a tool", "",
+                                  "Transfer trace of 2 transfers saved to " + chosen}));
+    std::vector<std::string> lines;
+    EXPECT_EQ(device::trace::ReadCapture(capture,
+                                         [&](const std::string& line) { lines.push_back(line); }),
+              "");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("IN   request A3"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("OUT  request 3C  value 0000  index 0061"), std::string::npos)
+        << lines[1];
+}
+
+TEST_F(TraceSavingTest, ACancelledDialogSavesNothingAndAPlantedLinkIsRefused) {
+    chooseSave();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(log().isEmpty());
+
+    const auto target = folder / "target";
+    std::ofstream(target) << "kept";
+    std::filesystem::create_symlink(target, folder / "link.pcap");
+    chosen = QString::fromStdString((folder / "link.pcap").string());
+    chooseSave();
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_TRUE(log()[0].startsWith("Transfer trace not saved: " + chosen))
+        << log()[0].toStdString();
+    EXPECT_TRUE(log()[0].contains("symbolic link"));
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
+}
+
+} // namespace

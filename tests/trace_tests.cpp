@@ -1,0 +1,432 @@
+// The transfer recorder, its ring and its capture files, without a window.
+
+#include "CaptureReading.h"
+
+#include "device/ResultCodes.h"
+#include "device/TransportDeviceLibrary.h"
+#include "device/VendorRequests.h"
+#include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <pcap/usb.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <numeric>
+#include <thread>
+
+using namespace device;
+using trace::RecordedTransfer;
+using trace::TransferRecord;
+using trace::TransferRing;
+
+namespace {
+
+std::vector<std::string> CaptureLines(const std::filesystem::path& capture, std::string& problem) {
+    std::vector<std::string> lines;
+    problem = trace::ReadCapture(capture, [&](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
+// A line without its time column, which no test can know beforehand.
+std::string Untimed(const std::string& line) {
+    return line.substr(line.find("  ") + 2);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TransferRecord Numbered(std::uint16_t number) {
+    TransferRecord record;
+    record.setup.value = number;
+    return record;
+}
+
+std::vector<std::uint16_t> NumbersIn(const std::vector<RecordedTransfer>& transfers) {
+    std::vector<std::uint16_t> numbers;
+    for (const RecordedTransfer& transfer : transfers)
+        numbers.push_back(transfer.record.setup.value);
+    return numbers;
+}
+
+TEST(TransferRing, KeepsTheNewestTransfersWithTheirDataOldestFirst) {
+    TransferRing ring(3);
+    for (std::uint16_t n = 0; n < 5; ++n) {
+        const std::vector<std::uint8_t> data(n, static_cast<std::uint8_t>(n));
+        ring.push(Numbered(n), data);
+    }
+    const std::vector<RecordedTransfer> held = ring.transfers();
+    EXPECT_EQ(NumbersIn(held), (std::vector<std::uint16_t>{2, 3, 4}));
+    for (const RecordedTransfer& transfer : held)
+        EXPECT_EQ(transfer.data, std::vector<std::uint8_t>(transfer.record.setup.value,
+                                                           transfer.record.setup.value));
+    ring.clear();
+    EXPECT_TRUE(ring.transfers().empty());
+}
+
+TEST(TransferRing, LongDataPushesOutAsManyTransfersAsItNeedsAndWrapsWhole) {
+    TransferRing ring(100, TransferRing::MinimumDataBytes);
+    ASSERT_EQ(ring.dataCapacity(), 0x10000u);
+    const auto pattern = [](std::uint16_t number, std::size_t size) {
+        std::vector<std::uint8_t> data(size);
+        std::iota(data.begin(), data.end(), static_cast<std::uint8_t>(number));
+        return data;
+    };
+    // Seven transfers of 10000 bytes do not fit 64 KiB: the first gives way, and the seventh's
+    // data runs over the end of the store.
+    for (std::uint16_t n = 0; n < 7; ++n)
+        ring.push(Numbered(n), pattern(n, 10000));
+    std::vector<RecordedTransfer> held = ring.transfers();
+    EXPECT_EQ(NumbersIn(held), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6}));
+    for (const RecordedTransfer& transfer : held)
+        EXPECT_EQ(transfer.data, pattern(transfer.record.setup.value, 10000));
+
+    // Data longer than the whole store keeps what fits, alone.
+    ring.push(Numbered(7), pattern(7, 0x12000));
+    held = ring.transfers();
+    ASSERT_EQ(NumbersIn(held), std::vector<std::uint16_t>{7});
+    EXPECT_EQ(held[0].data, pattern(7, 0x10000));
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    sim::SimulatedBus bus;
+    std::shared_ptr<sim::FirmwareModel> board = bus.plug();
+    trace::TransferRecorder recorder{bus};
+    TransportDeviceLibrary library{recorder};
+    ScratchFolder folder;
+};
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+TEST_F(RecorderTest, KeepsEachTransferWithItsBoardSetupDataOutcomeAndTime) {
+    std::array<std::uint8_t, 8> identity{};
+    std::uint32_t length = 3;
+    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, identity),
+              result::Success);
+    EXPECT_TRUE(recorder.recent().empty()) << "nothing is kept until asked";
+
+    recorder.keepRecent();
+    const std::int64_t before = NowNs();
+    length = 3;
+    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, identity),
+              result::Success);
+    const std::uint8_t tick[] = {0x07};
+    ASSERT_EQ(
+        library.GenericVendorWrite(diOnly, vendor::DefRequest, 0, vendor::LatchConfigIndex, tick),
+        result::Success);
+    length = 4;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, 0x77, 1, 2, length, identity),
+              result::GeneralFailure);
+    const std::int64_t after = NowNs();
+
+    const std::vector<RecordedTransfer> kept = recorder.recent();
+    ASSERT_EQ(kept.size(), 3u);
+    const TransferRecord& read = kept[0].record;
+    EXPECT_EQ(read.busNumber, sim::SimulatedBusNumber);
+    EXPECT_EQ(read.address, 2);
+    EXPECT_TRUE(read.in);
+    EXPECT_EQ(read.setup.request, vendor::IdentityRequest);
+    EXPECT_EQ(read.setup.value, vendor::IdentityValue);
+    EXPECT_EQ(read.setup.index, vendor::IdentityIndex);
+    EXPECT_EQ(read.length, 3);
+    EXPECT_EQ(read.actual, 3u);
+    EXPECT_EQ(kept[0].data, std::vector<std::uint8_t>(identity.begin(), identity.begin() + 3));
+    EXPECT_GE(read.startNs, before);
+    EXPECT_LE(read.startNs + read.durationNs, after);
+    EXPECT_GE(read.durationNs, 0);
+
+    const TransferRecord& write = kept[1].record;
+    EXPECT_FALSE(write.in);
+    EXPECT_EQ(write.setup.index, 0x0061);
+    EXPECT_EQ(write.length, 1);
+    EXPECT_EQ(kept[1].data, std::vector<std::uint8_t>{0x07});
+    EXPECT_GE(write.startNs, read.startNs + read.durationNs);
+
+    EXPECT_EQ(kept[2].record.result, result::GeneralFailure);
+    EXPECT_EQ(kept[2].record.actual, 0u);
+    EXPECT_TRUE(kept[2].data.empty());
+}
+
+TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
+    const auto streamed = folder / "streamed.pcap";
+    ASSERT_EQ(recorder.streamTo(streamed.string()), "");
+    recorder.keepRecent();
+    std::array<std::uint8_t, 3> identity{};
+    std::uint32_t length = 3;
+    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, identity),
+              result::Success);
+    const std::uint8_t image[] = {0x01, 0xAB};
+    ASSERT_EQ(
+        library.GenericVendorWrite(diOnly, vendor::DefRequest, 0, vendor::DebConfigIndex, image),
+        result::Success);
+    bus.failRequest(vendor::DebouncedInputsRequest, result::Timeout);
+    std::array<std::uint8_t, 4> debounced{};
+    length = 4;
+    EXPECT_EQ(
+        library.GenericVendorRead(diOnly, vendor::DebouncedInputsRequest, 0, 0, length, debounced),
+        result::Timeout);
+
+    char identityHex[16];
+    std::snprintf(identityHex, sizeof identityHex, "%02X %02X %02X", identity[0], identity[1],
+                  identity[2]);
+    const std::vector<std::string> expected = {
+        std::string("1.2  IN   request A3  value 8000  index 0001  length 3  status 0  data ") +
+            identityHex,
+        "1.2  OUT  request 3C  value 0000  index 0051  length 2  status 0  data 01 AB",
+        "1.2  IN   request 15  value 0000  index 0000  length 4  status -ECONNRESET  data -",
+    };
+    const auto saved = folder / "saved.pcap";
+    ASSERT_EQ(recorder.saveRecent(saved.string()), "");
+    for (const auto& capture : {streamed, saved}) {
+        SCOPED_TRACE(capture.filename().string());
+        std::string problem;
+        const std::vector<std::string> lines = CaptureLines(capture, problem);
+        EXPECT_EQ(problem, "");
+        ASSERT_EQ(lines.size(), expected.size());
+        double previous = 0;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            EXPECT_EQ(Untimed(lines[n]), expected[n]);
+            const double seconds = std::stod(lines[n]);
+            EXPECT_GE(seconds, previous) << "seconds since the first record, in order";
+            previous = seconds;
+        }
+    }
+}
+
+TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
+    // Files of this process may grow to 4 KiB for the while: beyond, a write fails.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const auto capture = folder / "full.pcap";
+    const std::string opened = recorder.streamTo(capture.string());
+    std::vector<ResultCode> results;
+    for (int n = 0; n < 100; ++n) {
+        std::array<std::uint8_t, 64> data{};
+        std::uint32_t length = 64;
+        results.push_back(
+            library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data));
+    }
+    const std::string problem = recorder.streamProblem();
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(opened, "");
+    EXPECT_EQ(results, std::vector<ResultCode>(100, result::Success));
+    EXPECT_NE(problem, "");
+    EXPECT_LE(std::filesystem::file_size(capture), 4096u);
+    std::string readProblem;
+    EXPECT_FALSE(CaptureLines(capture, readProblem).empty()) << "what it took is readable";
+}
+
+// ---- Capture files made by hand, as a hostile or damaged file could be ----
+
+std::string Bytes(const void* data, std::size_t size) {
+    return {static_cast<const char*>(data), size};
+}
+
+std::string FileHeader(std::uint32_t linkType) {
+    const std::uint32_t magic = 0xA1B2C3D4, snapshot = 0x10040, zero = 0;
+    const std::uint16_t major = 2, minor = 4;
+    return Bytes(&magic, 4) + Bytes(&major, 2) + Bytes(&minor, 2) + Bytes(&zero, 4) +
+           Bytes(&zero, 4) + Bytes(&snapshot, 4) + Bytes(&linkType, 4);
+}
+
+// A record: a usbmon header and data, its captured length as given or as long as it is.
+std::string Record(const pcap_usb_header_mmapped& header, const std::string& data = {},
+                   std::optional<std::uint32_t> capturedLength = {}) {
+    const std::string body = Bytes(&header, sizeof header) + data;
+    const std::uint32_t seconds = 1, micros = 0;
+    const std::uint32_t length = capturedLength.value_or(static_cast<std::uint32_t>(body.size()));
+    return Bytes(&seconds, 4) + Bytes(&micros, 4) + Bytes(&length, 4) + Bytes(&length, 4) + body;
+}
+
+pcap_usb_header_mmapped Event(std::uint64_t id, char type) {
+    pcap_usb_header_mmapped header{};
+    header.id = id;
+    header.event_type = static_cast<std::uint8_t>(type);
+    header.transfer_type = URB_CONTROL;
+    header.endpoint_number = URB_TRANSFER_IN;
+    header.bus_id = 1;
+    header.device_address = 2;
+    header.setup_flag = type == 'S' ? 0 : '-';
+    header.s.setup = {0xC0, 0x3F, 0, 0, 8};
+    return header;
+}
+
+TEST(CaptureReading, DamagedOrHostileFilesGiveTheLinesTheyHoldAndSayWhatIsWrong) {
+    pcap_usb_header_mmapped claimsMore = Event(1, 'C');
+    claimsMore.data_len = 60000;
+    std::string manyOpen = FileHeader(220);
+    for (std::uint64_t id = 0; id < 5000; ++id)
+        manyOpen += Record(Event(id, 'S'));
+    struct Case {
+        const char* name;
+        std::string content;
+        std::size_t lines;
+        std::string problem; // part of what the reader says; empty: nothing is wrong
+    };
+    const Case cases[] = {
+        {"empty file", "", 0, "truncated"},
+        {"not a capture", std::string(100, 'x'), 0, "unknown file format"},
+        {"another link type", FileHeader(1) + Record(Event(1, 'S')), 0, "link type 1"},
+        {"record shorter than a usbmon header",
+         FileHeader(220) + Record(Event(1, 'S')).substr(0, 16) + "abcd", 0, "truncated"},
+        {"record of ten bytes", FileHeader(220) + Record(Event(1, 'S'), {}, 10).substr(0, 26), 0,
+         ""},
+        {"data shorter than its header says",
+         FileHeader(220) + Record(Event(1, 'S')) + Record(claimsMore, "\x01\x02"), 1, ""},
+        {"record beyond any snapshot length",
+         FileHeader(220) + Record(Event(1, 'S'), {}, 0x7FFFFFFF), 0, "bigger than"},
+        {"complete without its submit", FileHeader(220) + Record(Event(9, 'C')), 0, ""},
+        {"submit never completed", FileHeader(220) + Record(Event(1, 'S')), 1, ""},
+        {"five thousand submits never completed", manyOpen, 5000, ""},
+    };
+    ScratchFolder folder;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto capture = folder / "capture.pcap";
+        std::ofstream(capture, std::ios::binary | std::ios::trunc) << each.content;
+        std::string problem;
+        const std::vector<std::string> lines = CaptureLines(capture, problem);
+        EXPECT_EQ(lines.size(), each.lines);
+        if (each.problem.empty()) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(problem.find(each.problem), std::string::npos) << problem;
+        }
+    }
+    std::ofstream(folder / "one.pcap", std::ios::binary)
+        << FileHeader(220) + Record(Event(1, 'S')) + Record(claimsMore, "\x01\x02");
+    std::string problem;
+    EXPECT_EQ(Untimed(CaptureLines(folder / "one.pcap", problem).at(0)),
+              "1.2  IN   request 3F  value 0000  index 0000  length 8  status 0  data 01 02");
+}
+
+// ---- Names another user could have planted ----
+
+TEST(CaptureFiles, NeitherWriterNorReaderFollowsALinkOrOpensWhatIsNotAPlainFileOfItsOwn) {
+    ScratchFolder folder;
+    const auto target = folder / "target";
+    std::ofstream(target) << "kept";
+    std::filesystem::create_symlink(target, folder / "link");
+    std::filesystem::create_hard_link(target, folder / "second-name");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder");
+    struct Case {
+        const char* name;
+        bool refusedForReading; // a hard link is read: reading plants nothing
+        std::string problem;
+    };
+    std::vector<Case> cases = {
+        {"link", true, "symbolic link"},
+        {"second-name", false, "other names"},
+        {"fifo", true, ""},
+        {"folder", true, ""},
+        {"missing-folder/trace.pcap", true, "No such file"},
+    };
+    if (::geteuid() == 0) {
+        std::ofstream(folder / "theirs") << "kept";
+        ASSERT_EQ(::chown((folder / "theirs").c_str(), 65534, 65534), 0);
+        cases.push_back({"theirs", false, "another user"});
+    }
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::string error;
+        EXPECT_EQ(trace::CaptureWriter::create((folder / each.name).string(), error), nullptr);
+        EXPECT_NE(error.find(each.problem), std::string::npos) << error;
+        EXPECT_NE(error.find(each.name), std::string::npos) << "the message names the file";
+        std::string problem;
+        CaptureLines(folder / each.name, problem);
+        if (each.refusedForReading) {
+            EXPECT_NE(problem.find(each.problem), std::string::npos) << problem;
+        }
+    }
+    EXPECT_EQ(FileText(target), "kept");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(FileText(folder / "theirs"), "kept");
+    }
+
+    // A plain file of one's own is emptied and written.
+    const auto own = folder / "own.pcap";
+    std::ofstream(own) << std::string(1000, 'x');
+    std::string error;
+    EXPECT_NE(trace::CaptureWriter::create(own.string(), error), nullptr) << error;
+    EXPECT_EQ(std::filesystem::file_size(own), 24u) << "the capture's file header alone";
+}
+
+// ---- A trace cut off by kill -9 ----
+
+TEST(CaptureFiles, ATraceCutOffWhileStreamingReadsUpToItsLastWholeRecord) {
+    ScratchFolder folder;
+    const auto capture = folder / "cut.pcap";
+    const std::string path = capture.string();
+    char* arguments[] = {const_cast<char*>(TRACE_STREAMER), const_cast<char*>(path.c_str()),
+                         nullptr};
+    pid_t streamer = 0;
+    ASSERT_EQ(::posix_spawn(&streamer, TRACE_STREAMER, nullptr, nullptr, arguments, environ), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto written = [&] {
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(capture, missing);
+        return missing ? 0 : size;
+    };
+    while (written() < (3u << 20) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(streamer, SIGKILL);
+    int status = 0;
+    ::waitpid(streamer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed while it was still streaming";
+
+    // The file header, then per transfer a submit of a record header and a usbmon header and a
+    // complete with the 6000 bytes read as well.
+    const std::uintmax_t size = std::filesystem::file_size(capture);
+    constexpr std::uintmax_t submit = 16 + 64, complete = 16 + 64 + 6000;
+    ASSERT_GT(size, 24 + submit + complete);
+    const std::uintmax_t whole = (size - 24) / (submit + complete);
+    const std::uintmax_t rest = (size - 24) % (submit + complete);
+
+    std::string problem;
+    const std::vector<std::string> lines = CaptureLines(capture, problem);
+    ASSERT_EQ(lines.size(), whole + (rest >= submit ? 1 : 0));
+    EXPECT_EQ(problem.empty(), rest == 0 || rest == submit) << problem;
+    for (std::uintmax_t n = 0; n < whole; ++n) {
+        char value[16];
+        std::snprintf(value, sizeof value, "value %04X", static_cast<unsigned>(n));
+        ASSERT_NE(lines[n].find(value), std::string::npos) << lines[n];
+        ASSERT_NE(lines[n].find("status 0"), std::string::npos) << lines[n];
+    }
+    if (rest >= submit) {
+        EXPECT_NE(lines.back().find("no complete"), std::string::npos);
+    }
+    EXPECT_GE(TsharkRecords(capture).size(), 2 * whole) << "tshark reads it as well";
+}
+
+} // namespace
