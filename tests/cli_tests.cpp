@@ -161,7 +161,7 @@ TEST(CliCommandTest, HelpDescribesEveryCommandWithAnExample) {
     const CliResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"list", "detect", "request", "eeprom", "pnp", "def", "wdg", "setup",
-                                "feature", "monitor", "counter"})
+                                "feature", "monitor", "counter", "trace"})
         EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
     for (const std::vector<std::string>& command :
          std::vector<std::vector<std::string>>{{"request", "in"},
@@ -305,4 +305,24 @@ TEST_F(CliTest, CtrlCEndsTheMonitorWithEverySampleKept) {
     for (std::string line; std::getline(stream, line);)
         EXPECT_TRUE(json::parse(line).contains("counters")) << line;
     EXPECT_TRUE(std::filesystem::exists(path("board.json"))) << "the board's state is saved";
+}
+
+TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
+    const CliResult read =
+        RunCli({"--sim", "--trace", path("run.pcap"), "request", "in", "0x3F", "0", "0", "14"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const CliResult shown = RunCli({"trace", "show", path("run.pcap")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_EQ(CliProcess::LineCount(shown.out), 1u) << shown.out;
+    // The time comes first; the rest is what went over the wire.
+    EXPECT_EQ(shown.out.substr(shown.out.find("  ")),
+              "  1.2  IN   request 3F  value 0000  index 0000  length 14  status 0  data 0D 05 02 "
+              "02 01 04 01 02 FF FF 08 20 1F 1F\n");
+
+    std::filesystem::create_symlink(path("run.pcap"), path("planted.pcap"));
+    const CliResult refused = RunCli({"--sim", "--trace", path("planted.pcap"), "detect"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("symbolic link"), std::string::npos) << refused.err;
+    EXPECT_EQ(RunCli({"trace", "show", path("run.pcap")}).out, shown.out)
+        << "the file behind the link is left as it was";
 }

@@ -20,6 +20,7 @@
 #include "config/ResultLineText.h"
 #include "device/ResultCodes.h"
 #include "device/sim/BoardStateFile.h"
+#include "device/trace/CaptureFile.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -497,6 +498,24 @@ int Monitor(Run& run, MonitorChoice choice, const std::string& countText,
     return ExitSuccess;
 }
 
+// Needs no board: the file is all there is.
+int ShowTrace(Run& run, const std::string& path, std::ostream& err) {
+    ordered_json lines = ordered_json::array();
+    const std::string problem = device::trace::ReadCapture(path, [&](const std::string& line) {
+        if (run.json)
+            lines.push_back(line);
+        else
+            run.out << line << '\n';
+    });
+    if (run.json)
+        run.out << ordered_json{{"transfers", lines}}.dump(2) << '\n';
+    if (problem.empty())
+        return ExitSuccess;
+    // What was read stands; the rest of the file could not be.
+    err << "trevalon-cli: " << problem << '\n';
+    return ExitUsage;
+}
+
 // Required positional numbers, each an argument of its own.
 void AddPositionals(CLI::App* command, std::vector<std::string>& values,
                     std::initializer_list<const char*> names) {
@@ -529,6 +548,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                    "counters) kept in FILE: taken up at the start if FILE exists, saved at the end")
         ->option_text("FILE");
     app.add_option("--vendor", run.vendorText, "The boards' USB vendor id, four hex digits");
+    app.add_option("--trace", run.choice.tracePath,
+                   "Streams every USB control transfer of the run into FILE, a capture that "
+                   "Wireshark reads (see `trace show`)")
+        ->option_text("FILE");
     std::uint32_t boardIndex = 0;
     CLI::Option* boardOption =
         app.add_option("--board", boardIndex, "The board to use, by its index in `list`");
@@ -656,6 +679,16 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                     "monitor --counters --count 1000 --interval 1 > samples.csv");
     on(monitor, [&] { return Monitor(run, monitorChoice, monitorCount, interval); });
 
+    auto* trace = app.add_subcommand("trace", "Transfer traces")->require_subcommand(1);
+    std::string traceFile;
+    auto* show = trace->add_subcommand(
+        "show", "One line per transfer of a trace written with --trace: time, board, direction, "
+                "request, value, index, length, status, data in hex");
+    show->add_option("FILE", traceFile)->required();
+    show->footer("Example: trevalon-cli --sim --trace run.pcap detect && trevalon-cli trace "
+                 "show run.pcap");
+    on(show, [&] { return ShowTrace(run, traceFile, err); });
+
     auto* counter = app.add_subcommand("counter", "The counter tools")->require_subcommand(1);
     std::string hz, block = "0";
     std::vector<std::string> loadArgs, modeArgs;
@@ -714,13 +747,25 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             return ExitUsage;
         }
     };
+    // A trace that stopped being written is said at the end, without changing the outcome.
+    const auto runTraced = [&]() -> int {
+        const int status = runCommand();
+        if (run.connection && !run.connection->traceProblem().empty())
+            err << "trevalon-cli: --trace: " << run.connection->traceProblem() << '\n';
+        return status;
+    };
     if (boardState.empty())
-        return runCommand();
+        return runTraced();
     // The board stays plugged in between runs: its state comes from the file and goes back.
     run.choice.simulated = true;
-    run.bus();
+    try {
+        run.bus();
+    } catch (const UsageError& error) {
+        err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
+        return ExitUsage;
+    }
     return device::sim::RunWithBoardState(*run.connection->simulatedBoard(), boardState,
-                                          "trevalon-cli", runCommand);
+                                          "trevalon-cli", runTraced);
 }
 
 } // namespace cli

@@ -106,7 +106,19 @@ Connection::Connection(const BoardChoice& choice)
         throw UsageError("built without libusb: only --sim is available");
 #endif
     }
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*transport_);
+    device::UsbTransport* traced = transport_.get();
+    if (!choice.tracePath.empty()) {
+        std::string error;
+        recorder_ = device::trace::OpenStreamingRecorder(*transport_, choice.tracePath, error);
+        if (!recorder_)
+            throw UsageError("--trace: " + error);
+        traced = recorder_.get();
+    }
+    library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
+}
+
+std::string Connection::traceProblem() const {
+    return recorder_ ? recorder_->streamProblem() : std::string();
 }
 
 Connection::~Connection() = default;

@@ -4,6 +4,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
 #include "device/sim/FirmwareModel.h"
+#include "device/trace/TransferRecorder.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@ struct BoardChoice {
     std::uint32_t simulatedBoards = 1;   // --sim-boards, for trying list and --board
     std::optional<std::uint16_t> vendor; // --vendor; otherwise the build's vendor id
     std::optional<std::uint32_t> board;  // --board N
+    std::string tracePath;               // --trace FILE: every transfer streamed into FILE
 };
 
 // The boards' bus and the device library on it. With a board picked, the library's one
@@ -40,11 +42,16 @@ public:
     // none is picked, or when the one picked is not there; nothing is sent then.
     device::DeviceLibrary& library();
 
+    // Why the trace stopped being written before the end, or empty.
+    std::string traceProblem() const;
+
 private:
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     std::unique_ptr<device::UsbTransport> transport_;
+    // Between the bus and the library, when the transfers are traced.
+    std::unique_ptr<device::trace::TransferRecorder> recorder_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
 };
