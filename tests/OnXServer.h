@@ -27,6 +27,9 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.insert("DISPLAY", display());
+        // No session bus: on X, Qt would otherwise have libdbus autolaunch one through the
+        // test's server, and libdbus's reader leaks at exit under LeakSanitizer.
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         return environment;
     }
 

@@ -133,7 +133,7 @@ struct EmulatedBoard {
 
         int status = 0;
         std::uint32_t actual = 0;
-        if (bus->unanswered_.contains(setup.request)) {
+        if (bus->hung_ || bus->unanswered_.contains(setup.request)) {
             // Left pending: libusb's time-out discards it, and it completes as unlinked.
             status = -ENOENT;
         } else if (const auto failed = bus->failedUrbs_.find(setup.request);
@@ -292,6 +292,19 @@ void EmulatedUsb::leaveUnanswered(std::uint8_t request) {
 void EmulatedUsb::capReply(std::uint8_t request, std::uint32_t maxBytes) {
     std::lock_guard lock(mutex_);
     caps_[request] = maxBytes;
+}
+
+void EmulatedUsb::stopAnswering() {
+    std::lock_guard lock(mutex_);
+    hung_ = true;
+}
+
+void EmulatedUsb::clearFaults() {
+    std::lock_guard lock(mutex_);
+    hung_ = false;
+    unanswered_.clear();
+    failedUrbs_.clear();
+    caps_.clear();
 }
 
 } // namespace usbtest

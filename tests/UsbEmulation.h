@@ -46,6 +46,10 @@ public:
     void failUrbs(std::uint8_t request, int status);
     void leaveUnanswered(std::uint8_t request);
     void capReply(std::uint8_t request, std::uint32_t maxBytes);
+    // Every transfer, the standard requests too, is left unanswered: a hung board.
+    void stopAnswering();
+    // No faults from now on.
+    void clearFaults();
 
 private:
     friend struct EmulatedBoard;
@@ -57,6 +61,7 @@ private:
     std::mutex mutex_;
     std::map<std::uint8_t, int> failedUrbs_; // the URB status each such request completes with
     std::set<std::uint8_t> unanswered_;
+    bool hung_ = false;
     std::map<std::uint8_t, std::uint32_t> caps_;
     // Kept until the bus ends: umockdev may call a handler after its board is gone.
     std::vector<std::unique_ptr<EmulatedBoard>> boards_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -288,11 +289,11 @@ TEST_F(LibraryTest, FailuresReachTheCallerWithNothingReceived) {
     std::array<std::uint8_t, 8> data{};
     std::uint32_t length = 0;
 
-    bus.failRequest(vendor::EepromRequest, result::Timeout);
+    bus.failRequest(vendor::EepromRequest, result::IoDeviceError);
     length = 2;
-    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::Timeout);
+    EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::IoDeviceError);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(vendor::EEPROMWrite(library, 0, 1), result::Timeout);
+    EXPECT_EQ(vendor::EEPROMWrite(library, 0, 1), result::IoDeviceError);
     bus.clearFaults();
 
     length = 2;
@@ -365,10 +366,10 @@ TEST_F(LibraryTest, LengthPrefixedTableStopsAtAFailedOrEmptyLengthRead) {
     auto board = bus.plug();
     board->setEepromByte(vendor::DefTableAddress, 0x05);
 
-    bus.failRequest(vendor::EepromRequest, result::Timeout);
+    bus.failRequest(vendor::EepromRequest, result::IoDeviceError);
     vendor::TableBuffer table{};
     vendor::TableRead read = vendor::ReadLengthPrefixed(library, vendor::StoredDefTableRead, table);
-    EXPECT_EQ(read.code, result::Timeout);
+    EXPECT_EQ(read.code, result::IoDeviceError);
     EXPECT_EQ(read.tableLength, 0u);
     EXPECT_EQ(transport.transfers.size(), 1u);
 
@@ -589,4 +590,112 @@ TEST(LibraryOverLockedBoard, BoardThatCannotBeOpenedIsCountedButDoesNotAnswer) {
     std::uint32_t length = 1;
     EXPECT_EQ(vendor::EEPROMRead(library, 0, length, data), result::AccessDenied);
     EXPECT_EQ(transport.transfers, 0) << "refused before reaching the bus";
+}
+
+TEST(BoardSetNotices, TheObserverHearsOfBoardsThatComeGoOrStopAndStartAnswering) {
+    sim::SimulatedBus bus;
+    auto now = std::chrono::steady_clock::now();
+    TransportDeviceLibrary library(bus, [&] { return now; });
+    int notices = 0;
+    BusFactsOf(library)->onBoardSetChange([&] { ++notices; });
+    std::array<std::uint8_t, 1> data{};
+    std::uint32_t length = 0;
+    const auto read = [&] {
+        length = 1;
+        return vendor::EEPROMRead(library, 0, length, data);
+    };
+
+    auto board = bus.plug();
+    EXPECT_EQ(library.GetDevices(), 1u);
+    EXPECT_EQ(notices, 0) << "GetDevices answers with the boards: its caller knows";
+    EXPECT_EQ(read(), result::Success);
+    EXPECT_EQ(notices, 0);
+
+    bus.unplug(board);
+    EXPECT_EQ(read(), result::DeviceNotConnected);
+    EXPECT_EQ(notices, 1) << "gone";
+    bus.plug(board);
+    EXPECT_EQ(read(), result::Success);
+    EXPECT_EQ(notices, 2) << "back";
+    bus.unplugAfter(board, 0);
+    bus.plug(MakeBoard(2, "OTHER", 1, 0));
+    EXPECT_EQ(read(), result::Success);
+    EXPECT_EQ(notices, 3) << "another in its place, between two calls";
+
+    bus.failRequest(vendor::EepromRequest, result::Timeout);
+    EXPECT_EQ(read(), result::Timeout);
+    EXPECT_EQ(read(), result::Timeout);
+    EXPECT_EQ(notices, 4) << "stopped answering, once";
+    bus.clearFaults();
+    now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(read(), result::Success);
+    EXPECT_EQ(notices, 5) << "answers again";
+
+    BusFactsOf(library)->onBoardSetChange({});
+    bus.plug();
+    library.ClearDevices();
+    EXPECT_EQ(read(), result::Busy);
+    EXPECT_EQ(notices, 5) << "no observer any more";
+}
+
+namespace {
+
+// One board whose descriptor read failed while it was enumerated; it answers now.
+class UncountedBoardTransport final : public UsbTransport {
+public:
+    std::vector<BoardDescription> enumerate() override {
+        BoardDescription board{0x0ABC, "UNCOUNTED", 0, 0};
+        board.countsKnown = false;
+        return {board};
+    }
+    std::uint64_t busChanges() override { return 0; }
+    ResultCode controlIn(std::size_t, const ControlSetup& setup, std::span<std::uint8_t> data,
+                         std::uint32_t& received) override {
+        ++reads;
+        received = 0;
+        if (setup.request != vendor::PnpRequest || failure != result::Success) {
+            return failure;
+        }
+        const std::uint8_t descriptor[] = {13, 1, 0, 0, 0, 7, 3, 0, 0, 0, 0, 0, 0, 0};
+        received = static_cast<std::uint32_t>(std::min(data.size(), sizeof descriptor));
+        std::copy_n(descriptor, received, data.begin());
+        return result::Success;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        return result::Success;
+    }
+    ResultCode failure = result::IoDeviceError;
+    int reads = 0;
+};
+
+} // namespace
+
+TEST(LibraryOverUncountedBoard, CountsAreReadAgainWhileTheyAreUnknown) {
+    UncountedBoardTransport transport;
+    TransportDeviceLibrary library(transport);
+    std::uint32_t dio = 99, blocks = 99;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+              result::IoDeviceError)
+        << "unknown counts are not given as 0";
+    EXPECT_EQ(transport.reads, 1);
+
+    transport.failure = result::Success;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+              result::Success);
+    EXPECT_EQ(dio, 7u);
+    EXPECT_EQ(blocks, 3u);
+    const int readsWhenKnown = transport.reads;
+    EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+              result::Success);
+    EXPECT_EQ(transport.reads, readsWhenKnown) << "known counts are not read again";
+
+    // A board that refuses the descriptor (it stalls) has none: counts of 0, known.
+    UncountedBoardTransport refusing;
+    refusing.failure = result::GeneralFailure;
+    TransportDeviceLibrary refusingLibrary(refusing);
+    EXPECT_EQ(refusingLibrary.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+              result::Success);
+    EXPECT_EQ(dio, 0u);
+    EXPECT_EQ(blocks, 0u);
 }

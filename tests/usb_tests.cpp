@@ -116,10 +116,12 @@ protected:
         if (const std::string why = backend.unavailable(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        library.emplace(backend.transport());
+        library.emplace(backend.transport(), [this] { return now; });
     }
 
     Backend backend;
+    // The library's clock, which moves only when a test moves it.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::optional<TransportDeviceLibrary> library;
 };
 
@@ -224,14 +226,63 @@ TYPED_TEST(TransportContract, StallAndTimeOutGiveTheirResultCodes) {
     EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
               result::Timeout);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(library.GenericVendorWrite(diOnly, vendor::EepromRequest, 0, 0, data),
-              result::Timeout);
+}
 
-    length = 3;
-    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
-                                        vendor::IdentityIndex, length, data),
-              result::Success)
-        << "the board still answers other requests";
+TYPED_TEST(TransportContract, ABoardThatTimedOutIsLeftAloneForAPauseThenAskedAgain) {
+    this->backend.plug(MakeBoard(0x0ABC, "BOARD", 4, 1));
+    auto& library = *this->library;
+    std::array<std::uint8_t, 4> data{};
+    std::uint32_t length = 0;
+    const auto readIdentity = [&] {
+        length = 3;
+        return library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                         vendor::IdentityIndex, length, data);
+    };
+    const auto readEeprom = [&] {
+        length = 4;
+        return library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data);
+    };
+    ASSERT_EQ(readIdentity(), result::Success);
+    this->backend.leaveUnanswered(vendor::EepromRequest);
+    ASSERT_EQ(readEeprom(), result::Timeout);
+
+    // Until the pause is over, every call fails at once, without reaching the board.
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < 20; ++call) {
+        EXPECT_EQ(readIdentity(), result::Timeout);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(library.GenericVendorWrite(diOnly, vendor::IdentityRequest, 0, 0, {}),
+                  result::Timeout);
+        EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+                  result::Timeout)
+            << "a board that does not answer is not the one board that answers";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(usb::TransferTimeoutMs))
+        << "sixty calls took longer than one time-out";
+    EXPECT_EQ(library.GetDevices(), 0x1u) << "the board is still on the bus";
+    library.ClearDevices(); // as a failed detection does: it must not ask the board early
+    EXPECT_EQ(readIdentity(), result::Timeout);
+
+    // Then the board is asked again, and it answers what it answers.
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success);
+    EXPECT_EQ(length, 3u);
+
+    // While it keeps not answering, each pause is twice the one before.
+    ASSERT_EQ(readEeprom(), result::Timeout);
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success)
+        << "an answer in between starts again from the first pause";
+    ASSERT_EQ(readEeprom(), result::Timeout);
+    this->now += TransportDeviceLibrary::FirstPause - std::chrono::milliseconds(1);
+    EXPECT_EQ(readIdentity(), result::Timeout);
+    this->now += std::chrono::milliseconds(1);
+    ASSERT_EQ(readEeprom(), result::Timeout) << "the board is asked again, and does not answer";
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Timeout) << "the second pause is twice the first";
+    this->now += TransportDeviceLibrary::FirstPause;
+    EXPECT_EQ(readIdentity(), result::Success);
 }
 
 TYPED_TEST(TransportContract, DisconnectedBoardIsGoneAndFoundAgainWhenPluggedBack) {
@@ -527,6 +578,56 @@ TEST_F(LibusbTransportTest, ATimeOutIsBoundedByTheTransferTimeOut) {
     // ever would.
     EXPECT_GE(waited, std::chrono::milliseconds(usb::TransferTimeoutMs));
     EXPECT_LT(waited, std::chrono::milliseconds(usb::TransferTimeoutMs) * 10);
+}
+
+} // namespace
+
+namespace {
+
+TYPED_TEST(TransportContract, ATransferBeyondThePlatformsLimitIsRefusedBeforeTheBus) {
+    this->backend.plug(MakeBoard(0x0ABC, "BOARD", 4, 1));
+    auto& library = *this->library;
+    ASSERT_EQ(MaxTransferLength(library), PlatformMaxTransferLength);
+    std::vector<std::uint8_t> data(PlatformMaxTransferLength + 1);
+    std::uint32_t length = static_cast<std::uint32_t>(data.size());
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::InvalidParameter);
+    EXPECT_EQ(library.GenericVendorWrite(diOnly, kUnknownRequest, 0, 0, data),
+              result::InvalidParameter)
+        << "refused before the board could stall it";
+    length = PlatformMaxTransferLength;
+    EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, 0, 0, length, data),
+              result::Success);
+    EXPECT_EQ(length, PlatformMaxTransferLength);
+}
+
+TEST_F(LibusbTransportTest, CountsThatCouldNotBeReadAtThePlugAreReadAtTheNextQuery) {
+    // An I/O error on the way, then a time-out: neither leaves the counts at 0 for good.
+    for (const int status : {-EPROTO, 0}) {
+        SCOPED_TRACE(status);
+        if (status != 0) {
+            usb.failUrbs(vendor::PnpRequest, status);
+        } else {
+            usb.leaveUnanswered(vendor::PnpRequest);
+        }
+        const auto board = MakeBoard(0x0ABC, "BOARD", 4, 2);
+        usb.plug(board, kVendorId);
+        usb::UsbBus bus(kVendorId);
+        auto now = std::chrono::steady_clock::now();
+        TransportDeviceLibrary library(bus, [&] { return now; });
+        std::uint32_t dio = 0, blocks = 0;
+        EXPECT_NE(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+                  result::Success)
+            << "counts that are not known are not given as 0";
+
+        usb.clearFaults();
+        now += TransportDeviceLibrary::LongestPause;
+        EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
+                  result::Success);
+        EXPECT_EQ(dio, 4u);
+        EXPECT_EQ(blocks, 2u);
+        usb.unplug(board);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The whole window on the libusb transport, with boards emulated by umockdev: what the engineer
 // does at a real bench, checked against the same steps on the simulated bus.
 
+#include "Responsiveness.h"
 #include "UsbEmulation.h"
 #include "WindowFixture.h"
 
@@ -9,6 +10,7 @@
 #include "device/usb/UsbBus.h"
 #include "tools/Memo.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using device::sim::FirmwareModel;
@@ -25,6 +28,9 @@ using tools::memoLines;
 namespace {
 
 constexpr std::uint16_t kVendorId = 0xFFFF; // no vendor's
+constexpr std::chrono::milliseconds kLongestFreeze{1200};
+
+using namespace std::chrono_literals;
 
 std::shared_ptr<FirmwareModel> Board() {
     device::BoardDescription description = FirmwareModel::DefaultDescription();
@@ -166,4 +172,58 @@ TEST_F(UsbWindowTest, TwoBoardsGiveTheErrorBoxAndTheMaskOfBoth) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], "Error: 170 on trying to use diOnly");
     EXPECT_EQ(lines[1], "GetDevices returned 00000003");
+}
+
+TEST_F(UsbWindowTest, AHungBoardFreezesTheWindowOneTimeOutAtATime) {
+    plug(Board());
+    TMainForm& f = window();
+    QTRY_COMPARE_WITH_TIMEOUT(f.pnpTimer->Tag, 0, 3000);
+    const QStringList report = memoLines(f.pnpMemo);
+    tools::MonitorPanel& monitor = *f.monitorPanel;
+    for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
+        box->click();
+    f.genericRequestPanel->ReadLenEdit->setText("1");
+
+    usb.stopAnswering();
+    // A transfer, then the enumeration that asks the board again, each wait out libusb's
+    // time-out; clicks come during them and between them.
+    const Responsiveness measured = MeasureResponsiveness(
+        f.genericRequestPanel->ReadButton, 6600ms, {300ms, 1500ms, 2400ms, 3500ms, 5300ms, 6200ms});
+    EXPECT_GE(measured.longestGap, std::chrono::milliseconds(device::usb::TransferTimeoutMs) - 50ms)
+        << "the board was asked and waited for";
+    EXPECT_LT(measured.longestGap, kLongestFreeze) << "no two time-outs in a row";
+    RecordProperty("longestGapMs", static_cast<int>(measured.longestGap.count()));
+    RecordProperty(
+        "longestClickDelayMs",
+        static_cast<int>(
+            std::max_element(measured.clickDelays.begin(), measured.clickDelays.end())->count()));
+    for (std::size_t n = 0; n < measured.clickDelays.size(); ++n)
+        EXPECT_LT(measured.clickDelays[n], kLongestFreeze) << "click " << n;
+    EXPECT_TRUE(f.SuccLabel->text().startsWith("121: ")) << f.SuccLabel->text().toStdString();
+    EXPECT_TRUE(memoLines(f.pnpMemo).contains("Error: 121 on trying to use diOnly"));
+
+    usb.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo), report, 8000);
+}
+
+TEST_F(UsbWindowTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
+    auto first = Board();
+    plug(first);
+    TMainForm& f = window();
+    QTRY_COMPARE_WITH_TIMEOUT(f.pnpTimer->Tag, 0, 3000);
+    f.monitorPanel->dioCB->click();
+    f.monitorPanel->ctrCB->click();
+
+    unplug(first);
+    device::BoardDescription other = FirmwareModel::DefaultDescription();
+    other.productId = 0x0DEF;
+    other.name = "BOARD-B";
+    other.dioByteCount = 3;
+    other.counterBlockCount = 2;
+    plug(std::make_shared<FirmwareModel>(other));
+    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo).value(2),
+                              QString("02 Counter Blocks and 03 DIO Bytes"), 3000);
+    EXPECT_EQ(memoLines(f.pnpMemo).value(0), "[0DEF] BOARD-B [0DEF]");
+    EXPECT_EQ(f.DIOByteCount, 3u);
+    EXPECT_EQ(f.CounterBlockCount, 2u);
 }

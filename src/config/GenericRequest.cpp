@@ -23,13 +23,21 @@ std::optional<std::size_t> WriteDataByteCount(std::string_view writeData) {
     }
 }
 
-std::optional<std::string> ReadLengthRefusal(std::int32_t length) {
+std::optional<std::string> ReadLengthRefusal(std::int32_t length, std::size_t maxTransfer) {
     if (length < 0)
         return "The read length " + std::to_string(length) +
                " is negative: a read needs a length of 0 bytes or more.";
-    if (length > MaxReadLength)
+    if (static_cast<std::size_t>(length) > maxTransfer)
         return "The read length " + std::to_string(length) +
-               " is more than one request can read (" + std::to_string(MaxReadLength) + " bytes).";
+               " is more than one request can read (" + std::to_string(maxTransfer) + " bytes).";
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteLengthRefusal(std::size_t count, std::size_t maxTransfer) {
+    if (count > maxTransfer)
+        return "The write data has " + std::to_string(count) +
+               " bytes, more than one request can write (" + std::to_string(maxTransfer) +
+               " bytes). Nothing was sent.";
     return std::nullopt;
 }
 

@@ -28,11 +28,12 @@ RequestFields RequestFieldsFromTexts(std::string_view request, std::string_view 
 // list.
 std::optional<std::size_t> WriteDataByteCount(std::string_view writeData);
 
-// A control transfer carries at most this many bytes: wLength is 16 bits.
-inline constexpr std::int32_t MaxReadLength = 0xFFFF;
+// Why a converted read length can size no read on a bus whose requests carry at most
+// maxTransfer data bytes, or nothing when it can.
+std::optional<std::string> ReadLengthRefusal(std::int32_t length, std::size_t maxTransfer);
 
-// Why a converted read length can size no read, or nothing when it can.
-std::optional<std::string> ReadLengthRefusal(std::int32_t length);
+// Why a write of this many data bytes cannot go in one request, or nothing when it can.
+std::optional<std::string> WriteLengthRefusal(std::size_t count, std::size_t maxTransfer);
 
 // What the read fields show after a successful read: the bytes received as pairs of hex
 // digits separated by single blanks, and their count in decimal.

@@ -1,5 +1,6 @@
 #include "TransportDeviceLibrary.h"
 
+#include "BoardCounts.h"
 #include "ResultCodes.h"
 #include "VendorRequests.h"
 
@@ -11,24 +12,70 @@ namespace device {
 
 namespace {
 
-// wLength is a 16-bit field of the setup packet.
-constexpr std::size_t kMaxTransfer = 0xFFFF;
-
 // Beyond this the millihertz no longer fit the board's 64-bit field with room to spare.
 constexpr double kMaxMillihertz = 1e18;
 
 } // namespace
 
-TransportDeviceLibrary::TransportDeviceLibrary(UsbTransport& transport) : transport_(transport) {}
+TransportDeviceLibrary::TransportDeviceLibrary(UsbTransport& transport, Clock clock)
+    : transport_(transport), clock_(std::move(clock)), seenChanges_(transport.busChanges()) {}
 
-const std::vector<BoardDescription>& TransportDeviceLibrary::boards() {
+std::size_t TransportDeviceLibrary::maxTransferLength() const {
+    return std::min(transport_.maxTransferLength(), SetupPacketMaxLength);
+}
+
+void TransportDeviceLibrary::onBoardSetChange(std::function<void()> observer) {
+    boardSetObserver_ = std::move(observer);
+}
+
+void TransportDeviceLibrary::notifyBoardSetChange() {
+    if (boardSetObserver_) {
+        boardSetObserver_();
+    }
+}
+
+bool TransportDeviceLibrary::anyPauseEnded(TimePoint now) const {
+    return std::any_of(pausedUntil_.begin(), pausedUntil_.end(),
+                       [&](const auto& until) { return until && *until <= now; });
+}
+
+bool TransportDeviceLibrary::anyPauseHolds(TimePoint now) const {
+    return std::any_of(pausedUntil_.begin(), pausedUntil_.end(),
+                       [&](const auto& until) { return until && *until > now; });
+}
+
+const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notice) {
     // Read before enumerating: a plug during the enumeration then shows on the next call.
     const std::uint64_t changes = transport_.busChanges();
-    if (!boards_ || changes != enumeratedAtChange_) {
-        boards_ = transport_.enumerate();
-        enumeratedAtChange_ = changes;
+    if (changes != seenChanges_) {
+        seenChanges_ = changes;
+        if (notice == Notice::Observer) {
+            notifyBoardSetChange();
+        }
+    }
+    const TimePoint now = clock_();
+    if (!boards_ || changes != enumeratedAtChange_ || anyPauseEnded(now) ||
+        (forgotten_ && !anyPauseHolds(now))) {
+        enumerate(changes);
     }
     return *boards_;
+}
+
+void TransportDeviceLibrary::enumerate(std::uint64_t changes) {
+    if (changes != enumeratedAtChange_) {
+        // Other boards, or the same ones plugged again: nothing is known of them yet.
+        notAnswering_ = false;
+        nextPause_ = FirstPause;
+    }
+    boards_ = transport_.enumerate();
+    enumeratedAtChange_ = changes;
+    forgotten_ = false;
+    pausedUntil_.assign(boards_->size(), std::nullopt);
+    for (std::size_t board = 0; board < boards_->size(); ++board) {
+        if ((*boards_)[board].openResult == result::Timeout) {
+            pause(board);
+        }
+    }
 }
 
 const BoardDescription& TransportDeviceLibrary::knownBoard(std::size_t board) const {
@@ -51,6 +98,10 @@ ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& boar
     } else {
         return result::DeviceNotConnected;
     }
+    // Any pause that boards() left in place still holds.
+    if (pausedUntil_[board]) {
+        return result::Timeout;
+    }
     // A board that is there but cannot be opened does not answer.
     return found[board].openResult;
 }
@@ -58,24 +109,46 @@ ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& boar
 ResultCode TransportDeviceLibrary::controlIn(std::size_t board, const ControlSetup& setup,
                                              std::span<std::uint8_t> data,
                                              std::uint32_t& received) {
-    return forgetBoardsIfGone(transport_.controlIn(board, setup, data, received));
+    return learnFrom(board, transport_.controlIn(board, setup, data, received));
 }
 
 ResultCode TransportDeviceLibrary::controlOut(std::size_t board, const ControlSetup& setup,
                                               std::span<const std::uint8_t> data) {
-    return forgetBoardsIfGone(transport_.controlOut(board, setup, data));
+    return learnFrom(board, transport_.controlOut(board, setup, data));
 }
 
-ResultCode TransportDeviceLibrary::forgetBoardsIfGone(ResultCode code) {
-    // A board that went away invalidates the boards found: the next call looks afresh.
+ResultCode TransportDeviceLibrary::learnFrom(std::size_t board, ResultCode code) {
     if (code == result::DeviceNotConnected) {
+        // The next call looks afresh.
         boards_.reset();
+        pausedUntil_.clear();
+        notAnswering_ = false;
+        nextPause_ = FirstPause;
+        notifyBoardSetChange();
+    } else if (code == result::Timeout) {
+        pause(board);
+    } else if (notAnswering_) {
+        notAnswering_ = false;
+        nextPause_ = FirstPause;
+        notifyBoardSetChange();
     }
     return code;
 }
 
+void TransportDeviceLibrary::pause(std::size_t board) {
+    if (board >= pausedUntil_.size()) {
+        return;
+    }
+    pausedUntil_[board] = clock_() + nextPause_;
+    nextPause_ = std::min<std::chrono::steady_clock::duration>(2 * nextPause_, LongestPause);
+    if (!notAnswering_) {
+        notAnswering_ = true;
+        notifyBoardSetChange();
+    }
+}
+
 std::uint32_t TransportDeviceLibrary::GetDevices() {
-    const std::size_t count = std::min<std::size_t>(boards().size(), 32);
+    const std::size_t count = std::min<std::size_t>(boards(Notice::Answer).size(), 32);
     std::uint32_t mask = 0;
     for (std::size_t n = 0; n < count; ++n) {
         mask |= std::uint32_t{1} << n;
@@ -90,6 +163,19 @@ ResultCode TransportDeviceLibrary::QueryDeviceInfo(DeviceIndex device, std::uint
     std::size_t board = 0;
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
+    }
+    // Counts that could not be read while the board was enumerated are read now.
+    if (!knownBoard(board).countsKnown) {
+        std::uint32_t dio = 0, counters = 0;
+        if (const ResultCode code =
+                learnFrom(board, ReadBoardCounts(transport_, board, dio, counters));
+            code != result::Success) {
+            return code;
+        }
+        BoardDescription& counted = (*boards_)[board];
+        counted.dioByteCount = dio;
+        counted.counterBlockCount = counters;
+        counted.countsKnown = true;
     }
     const BoardDescription& info = knownBoard(board);
     if (productId) {
@@ -111,7 +197,7 @@ ResultCode TransportDeviceLibrary::QueryDeviceInfo(DeviceIndex device, std::uint
 }
 
 ResultCode TransportDeviceLibrary::ClearDevices() {
-    boards_.reset();
+    forgotten_ = true;
     return result::Success;
 }
 
@@ -121,7 +207,7 @@ ResultCode TransportDeviceLibrary::GenericVendorRead(DeviceIndex device, std::ui
                                                      std::span<std::uint8_t> data) {
     const std::size_t wanted = length;
     length = 0;
-    if (wanted > data.size() || wanted > kMaxTransfer) {
+    if (wanted > data.size() || wanted > maxTransferLength()) {
         return result::InvalidParameter;
     }
     std::size_t board = 0;
@@ -140,7 +226,7 @@ ResultCode TransportDeviceLibrary::GenericVendorRead(DeviceIndex device, std::ui
 ResultCode TransportDeviceLibrary::GenericVendorWrite(DeviceIndex device, std::uint8_t request,
                                                       std::uint16_t value, std::uint16_t index,
                                                       std::span<const std::uint8_t> data) {
-    if (data.size() > kMaxTransfer) {
+    if (data.size() > maxTransferLength()) {
         return result::InvalidParameter;
     }
     std::size_t board = 0;
@@ -155,8 +241,8 @@ ResultCode TransportDeviceLibrary::DIO_ReadAll(DeviceIndex device, std::span<std
     if (const ResultCode code = resolve(device, board); code != result::Success) {
         return code;
     }
-    const std::size_t count = std::min(
-        {static_cast<std::size_t>(knownBoard(board).dioByteCount), data.size(), kMaxTransfer});
+    const std::size_t count = std::min({static_cast<std::size_t>(knownBoard(board).dioByteCount),
+                                        data.size(), maxTransferLength()});
     if (count == 0) {
         return result::Success;
     }
@@ -178,7 +264,7 @@ ResultCode TransportDeviceLibrary::CTR_8254ReadAll(DeviceIndex device,
     }
     const std::size_t counts = std::min(
         {static_cast<std::size_t>(knownBoard(board).counterBlockCount) * vendor::CountersPerBlock,
-         readings.size(), kMaxTransfer / 2});
+         readings.size(), maxTransferLength() / 2});
     if (counts == 0) {
         return result::Success;
     }

@@ -1,17 +1,36 @@
 #pragma once
 
+#include "BusFacts.h"
 #include "DeviceLibrary.h"
 #include "UsbTransport.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace device {
 
 // The ten library calls, implemented once over any transport.
-class TransportDeviceLibrary final : public DeviceLibrary {
+//
+// A board that does not answer in time is left alone for a pause: every call to it fails at
+// once with the time-out's code, so that a hung board costs the caller one time-out, not one
+// per call. After the pause the boards are looked for afresh and the next call asks it
+// again; while it still does not answer, each pause is twice the last, up to LongestPause.
+// ClearDevices does not end a pause (enumerating asks every board); a board plugged or
+// unplugged ends every pause.
+class TransportDeviceLibrary final : public DeviceLibrary, public BusFacts {
 public:
-    explicit TransportDeviceLibrary(UsbTransport& transport);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr std::chrono::milliseconds FirstPause{1000};
+    static constexpr std::chrono::milliseconds LongestPause{16000};
+
+    explicit TransportDeviceLibrary(UsbTransport& transport,
+                                    Clock clock = &std::chrono::steady_clock::now);
+
+    std::size_t maxTransferLength() const override;
+    void onBoardSetChange(std::function<void()> observer) override;
 
     std::uint32_t GetDevices() override;
     ResultCode QueryDeviceInfo(DeviceIndex device, std::uint32_t* productId,
@@ -35,28 +54,53 @@ public:
                             std::uint32_t counterIndex, std::uint8_t controlWord) override;
 
 private:
-    // The boards found; enumerated afresh when forgotten or when the bus has changed since.
-    const std::vector<BoardDescription>& boards();
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    // How a call learns of changes on the bus: GetDevices answers with the boards, so the
+    // change it finds is its answer; any other call tells the observer.
+    enum class Notice { Observer, Answer };
+
+    // The boards found; enumerated afresh when the bus has changed since, when a pause has
+    // ended, or when they were forgotten and no pause holds.
+    const std::vector<BoardDescription>& boards(Notice notice = Notice::Observer);
+    void enumerate(std::uint64_t changes);
+    bool anyPauseEnded(TimePoint now) const;
+    bool anyPauseHolds(TimePoint now) const;
     // The board a device index names, or the result code that explains why there is none.
     ResultCode resolve(DeviceIndex device, std::size_t& board);
     // The board resolve() found, without looking at the bus again: a plug in between must
     // not move the list under the call.
     const BoardDescription& knownBoard(std::size_t board) const;
-    // Transfers through the transport; a board found gone makes the boards be looked for again.
+    // Transfers through the transport, and what their results say about the board.
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received);
     ResultCode controlOut(std::size_t board, const ControlSetup& setup,
                           std::span<const std::uint8_t> data);
-    ResultCode forgetBoardsIfGone(ResultCode code);
+    // A board gone makes the boards be looked for again; a time-out starts a pause; any
+    // other result is an answer.
+    ResultCode learnFrom(std::size_t board, ResultCode code);
+    void pause(std::size_t board);
+    void notifyBoardSetChange();
     // A mode command for one counter: block in wValue, counter and control word in wIndex.
     ResultCode counterCommand(DeviceIndex device, std::uint8_t request, std::uint32_t blockIndex,
                               std::uint32_t counterIndex, std::uint8_t controlWord,
                               std::span<const std::uint8_t> data);
 
     UsbTransport& transport_;
+    Clock clock_;
     std::optional<std::vector<BoardDescription>> boards_;
-    // The transport's bus change count when boards_ was enumerated.
+    // The transport's bus change count when boards_ was enumerated, and the last one seen.
     std::uint64_t enumeratedAtChange_ = 0;
+    std::uint64_t seenChanges_ = 0;
+    // ClearDevices was called while a pause held: look afresh once it is over, since
+    // enumerating asks every board, the one left alone too.
+    bool forgotten_ = false;
+    // For each board of boards_: the end of its pause, while it is left alone.
+    std::vector<std::optional<TimePoint>> pausedUntil_;
+    std::chrono::steady_clock::duration nextPause_ = FirstPause;
+    // A board has not answered since its last time-out (the observer was told).
+    bool notAnswering_ = false;
+    std::function<void()> boardSetObserver_;
 };
 
 } // namespace device

@@ -2,6 +2,7 @@
 
 #include "DeviceLibrary.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,8 +16,12 @@ struct BoardDescription {
     std::string name;
     std::uint32_t dioByteCount = 0;
     std::uint32_t counterBlockCount = 0;
-    // Success, or why the board is on the bus but cannot be used (for example access denied).
+    // Success, or why the board is on the bus but cannot be used: for example access denied,
+    // or a time-out when it did not answer while being enumerated.
     ResultCode openResult = 0;
+    // False when the counts could not be read (the board answered, but the read failed on
+    // the way); the library reads them again when asked for them.
+    bool countsKnown = true;
     // Where the board sits, as the system names it (for USB "bus-port.port"); empty when the
     // transport has no such places.
     std::string place = {};
@@ -24,6 +29,13 @@ struct BoardDescription {
     std::uint16_t busNumber = 0;
     std::uint8_t address = 0;
 };
+
+// The most data bytes a control transfer's setup packet can ask for: wLength is 16 bits.
+inline constexpr std::size_t SetupPacketMaxLength = 0xFFFF;
+
+// The most data bytes one control transfer can carry on this platform: Linux's usbfs takes
+// no more than 4096.
+inline constexpr std::size_t PlatformMaxTransferLength = 4096;
 
 // The vendor-type setup packet of a control transfer; the length is the span's size.
 struct ControlSetup {
@@ -39,6 +51,11 @@ public:
     virtual ~UsbTransport() = default;
 
     virtual std::vector<BoardDescription> enumerate() = 0;
+
+    // The most data bytes one control transfer can carry; longer transfers are refused. Every
+    // transport has the platform's limit, the simulated one too, so that what works on it
+    // works on a real bus.
+    virtual std::size_t maxTransferLength() const { return PlatformMaxTransferLength; }
 
     // Counts every arrival and removal of a board the transport has noticed so far. The
     // library enumerates again whenever the count has moved since its last enumeration.

@@ -29,6 +29,15 @@ public:
     };
 
     Request Tag{*this};
+
+    // A detection that no result code cancels: the boards on the bus have changed, so the
+    // report and the counts may be those of a board that is no longer there. Wakes the timer;
+    // the next detection takes it.
+    void requestForBoardSetChange();
+    bool takeBoardSetChange();
+
+private:
+    bool boardSetChanged_ = false;
 };
 
 } // namespace shell

@@ -18,6 +18,7 @@
 #include "board/BoardOperations.h"
 #include "codec/ConversionError.h"
 #include "config/DetectionReport.h"
+#include "device/BusFacts.h"
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
 
@@ -78,6 +79,8 @@ TMainForm::TMainForm(device::DeviceLibrary& library, SettingsLocation settings, 
 }
 
 TMainForm::~TMainForm() {
+    if (device::BusFacts* facts = device::BusFactsOf(library_))
+        facts->onBoardSetChange({});
     FormDestroy(this);
 }
 
@@ -149,6 +152,10 @@ void TMainForm::createTimers() {
                 [this, timer, handler] { runHandler([&] { (this->*handler)(timer); }); });
     };
     onTimer(pnpTimer, &TMainForm::pnpTimerTimer);
+    // A library that tells of boards coming and going has the detection run at the next tick,
+    // whatever results come in between.
+    if (device::BusFacts* facts = device::BusFactsOf(library_))
+        facts->onBoardSetChange([this] { pnpTimer->requestForBoardSetChange(); });
     onTimer(RestoreTime, &TMainForm::RestoreTimeTimer);
     connect(daqTimer, &QTimer::timeout, monitorPanel,
             [this] { runHandler([&] { monitorPanel->daqTimerTimer(daqTimer); }); });
@@ -249,7 +256,9 @@ std::uint32_t TMainForm::EEPROMRead(std::uint16_t address, std::uint32_t& length
 }
 
 void TMainForm::pnpTimerTimer(QObject*) {
-    if (pnpTimer->Tag == 0)
+    // Taken first: a change that the detection's own calls notice asks for one more.
+    const bool boardSetChanged = pnpTimer->takeBoardSetChange();
+    if (pnpTimer->Tag == 0 && !boardSetChanged)
         return;
     const config::DetectionFacts facts = board::DetectCard(library_);
     const std::vector<std::string> lines = config::DetectionReportLines(facts);

@@ -10,6 +10,7 @@
 #include "codec/HexCodec.h"
 #include "codec/NumberText.h"
 #include "config/GenericRequest.h"
+#include "device/BusFacts.h"
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
 
@@ -164,6 +165,11 @@ void GenericRequestPanel::WriteDataEditChange(QObject*) {
 void GenericRequestPanel::WriteButtonClick(QObject*) {
     giveDefaultMark(WriteButton);
     const std::vector<std::uint8_t> data = codec::ParseHexBytes(textOf(WriteDataEdit));
+    if (const auto refusal = config::WriteLengthRefusal(
+            data.size(), device::MaxTransferLength(context_.library()))) {
+        context_.showError(QString::fromStdString(*refusal));
+        return;
+    }
     const config::RequestFields fields =
         config::RequestFieldsFromTexts(textOf(ReqEdit), textOf(ValueEdit), textOf(IndexEdit));
     context_.ShowResult(context_.library().GenericVendorWrite(device::diOnly, fields.request,
@@ -173,7 +179,8 @@ void GenericRequestPanel::WriteButtonClick(QObject*) {
 void GenericRequestPanel::ReadButtonClick(QObject*) {
     giveDefaultMark(ReadButton);
     const std::int32_t wanted = codec::DecimalFieldValue(textOf(ReadLenEdit));
-    if (const auto refusal = config::ReadLengthRefusal(wanted)) {
+    if (const auto refusal =
+            config::ReadLengthRefusal(wanted, device::MaxTransferLength(context_.library()))) {
         context_.showError(QString::fromStdString(*refusal));
         return;
     }

@@ -193,7 +193,7 @@ TEST(CardDetectionReportTest, FailedOrShortReadsShowAsZeroBytes) {
         std::uint32_t cap; // used when failure is 0
         std::string report;
     } cases[] = {
-        {"EEPROM read fails", vendor::EepromRequest, result::Timeout, 0,
+        {"EEPROM read fails", vendor::EepromRequest, result::IoDeviceError, 0,
          "[0ABC] BOARD-A [0000]\rTrevalon detected\r03 DIO Bytes"},
         {"EEPROM reply of one byte", vendor::EepromRequest, 0, 1,
          "[0ABC] BOARD-A [0034]\rTrevalon detected\r03 DIO Bytes"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -50,17 +52,32 @@ TEST(WriteDataByteCount, CountsValidListsOnly) {
     EXPECT_EQ(config::WriteDataByteCount("01\t02"), std::nullopt);
 }
 
-TEST(ReadLengthRefusal, RefusesWhatCanSizeNoReadAndNamesTheValue) {
-    EXPECT_EQ(config::ReadLengthRefusal(0), std::nullopt);
-    EXPECT_EQ(config::ReadLengthRefusal(258), std::nullopt);
-    EXPECT_EQ(config::ReadLengthRefusal(0xFFFF), std::nullopt);
-
-    const auto negative = config::ReadLengthRefusal(-5);
+TEST(TransferLengthRefusal, RefusesWhatOneRequestCannotCarryAndNamesTheLimit) {
+    struct Row {
+        std::int64_t length;
+        std::size_t limit;
+        std::optional<const char*> named; // nothing: taken
+    };
+    for (const Row& row : {Row{0, 4096, {}}, Row{258, 4096, {}}, Row{4096, 4096, {}},
+                           Row{4097, 4096, "(4096 bytes)"}, Row{0xFFFF, 0xFFFF, {}},
+                           Row{0x10000, 0xFFFF, "(65535 bytes)"}}) {
+        SCOPED_TRACE(row.length);
+        const auto read =
+            config::ReadLengthRefusal(static_cast<std::int32_t>(row.length), row.limit);
+        const auto write =
+            config::WriteLengthRefusal(static_cast<std::size_t>(row.length), row.limit);
+        ASSERT_EQ(read.has_value(), row.named.has_value());
+        ASSERT_EQ(write.has_value(), row.named.has_value());
+        if (row.named) {
+            EXPECT_NE(read->find(std::to_string(row.length)), std::string::npos) << *read;
+            EXPECT_NE(read->find(*row.named), std::string::npos) << *read;
+            EXPECT_NE(write->find(std::to_string(row.length)), std::string::npos) << *write;
+            EXPECT_NE(write->find(*row.named), std::string::npos) << *write;
+        }
+    }
+    const auto negative = config::ReadLengthRefusal(-5, 4096);
     ASSERT_TRUE(negative);
     EXPECT_NE(negative->find("-5"), std::string::npos) << *negative;
-    const auto tooLong = config::ReadLengthRefusal(0x10000);
-    ASSERT_TRUE(tooLong);
-    EXPECT_NE(tooLong->find("65536"), std::string::npos) << *tooLong;
 }
 
 TEST(ReadReplyTextsOf, PairsSeparatedBySingleBlanksAndTheCount) {

@@ -7,6 +7,7 @@
 // mistake shows. After a failure the whole window is compared with its state before the click:
 // only what the row names may change.
 
+#include "Responsiveness.h"
 #include "WindowFixture.h"
 
 #include "codec/HexCodec.h"
@@ -23,7 +24,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -77,7 +80,9 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << row.name;
 }
 
-constexpr ResultCode kFailure = result::Timeout;
+// Not a time-out: after one, the library leaves the board alone for a while (the hung-board
+// case below).
+constexpr ResultCode kFailure = result::IoDeviceError;
 const QColor lime(0, 255, 0), red(255, 0, 0);
 
 QStringList Texts(const std::vector<std::string>& lines) {
@@ -266,12 +271,12 @@ protected:
     }
 
     // The next detection tick reports the board afresh, or, after an unreported failure,
-    // does nothing.
-    void expectDetectionAfter(const Row& row) {
+    // does nothing. A board that went away is detected again either way.
+    void expectDetectionAfter(const Row& row, bool boardWentAway = false) {
         form->pnpMemo->clear();
         form->pnpTimerTimer(form->pnpTimer);
         const QStringList memo = tools::memoLines(form->pnpMemo);
-        if (row.reported)
+        if (row.reported || boardWentAway)
             EXPECT_EQ(memo.value(1), "Trevalon detected") << memo.join('|').toStdString();
         else
             EXPECT_TRUE(memo.isEmpty()) << memo.join('|').toStdString();
@@ -847,15 +852,13 @@ TEST_P(Unplugged, ShowsTheBoardGoneAndFindsItWhenItIsBack) {
         row.afterFailure(*this);
     expectNoErrorBox();
 
-    if (row.reported) {
-        form->pnpTimerTimer(form->pnpTimer);
-        EXPECT_EQ(
-            tools::memoLines(form->pnpMemo),
-            QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
-        EXPECT_EQ(form->pnpTimer->Tag, 1);
-    }
+    // Reported or not, the board's going asks for a detection.
+    form->pnpTimerTimer(form->pnpTimer);
+    EXPECT_EQ(tools::memoLines(form->pnpMemo),
+              QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}));
+    EXPECT_EQ(form->pnpTimer->Tag, 1);
     bus.plug(board);
-    expectDetectionAfter(row);
+    expectDetectionAfter(row, true);
 
     // The same click once the board is back reaches it.
     row.act(*this);
@@ -889,3 +892,100 @@ std::string CaseName(const ::testing::TestParamInfo<ShortCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Handlers, FailingCall, ::testing::ValuesIn(Handlers()), RowName);
 INSTANTIATE_TEST_SUITE_P(Handlers, Unplugged, ::testing::ValuesIn(Handlers()), RowName);
 INSTANTIATE_TEST_SUITE_P(Handlers, ShortReplies, ::testing::ValuesIn(ShortCases()), CaseName);
+
+// -------------------------------------------------------------------------------------------
+// A board that stops answering: each transfer waits as long as a real bus's time-out, then
+// fails. The library leaves such a board alone for a while, so the window waits out one
+// time-out at a time and stays usable in between.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// As long as the libusb transport waits for a transfer.
+constexpr std::chrono::milliseconds kTransferTimeOut{1000};
+constexpr std::chrono::milliseconds kLongestFreeze{1200};
+
+class HungBoardTest : public WindowTest {};
+
+} // namespace
+
+TEST_F(HungBoardTest, TheWindowWaitsOneTimeOutAtATimeAndHandlesClicksSoon) {
+    bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.pnpTimer->Tag, 0);
+    const QStringList report = tools::memoLines(form.pnpMemo);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
+        box->click();
+    form.genericRequestPanel->ReadLenEdit->setText("1");
+
+    bus.stopAnswering(kTransferTimeOut);
+    // Two probes of the board and the pauses after them; clicks during the time-outs and
+    // between them.
+    const Responsiveness measured =
+        MeasureResponsiveness(form.genericRequestPanel->ReadButton, 6600ms,
+                              {300ms, 1500ms, 2400ms, 3500ms, 5300ms, 6200ms});
+    EXPECT_GE(measured.longestGap, kTransferTimeOut - 50ms) << "the board was asked and waited for";
+    EXPECT_LT(measured.longestGap, kLongestFreeze) << "no two time-outs in a row";
+    RecordProperty("longestGapMs", static_cast<int>(measured.longestGap.count()));
+    RecordProperty(
+        "longestClickDelayMs",
+        static_cast<int>(
+            std::max_element(measured.clickDelays.begin(), measured.clickDelays.end())->count()));
+    for (std::size_t n = 0; n < measured.clickDelays.size(); ++n)
+        EXPECT_LT(measured.clickDelays[n], kLongestFreeze) << "click " << n;
+    // Most clicks found the board left alone and failed at once.
+    EXPECT_EQ(form.SuccLabel->text(), ResultText(result::Timeout));
+    EXPECT_TRUE(tools::memoLines(form.pnpMemo).contains("Error: 121 on trying to use diOnly"))
+        << tools::memoLines(form.pnpMemo).join('|').toStdString();
+
+    // When it answers again, the next time it is asked, the detection reports it afresh.
+    bus.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(tools::memoLines(form.pnpMemo), report, 8000);
+}
+
+// -------------------------------------------------------------------------------------------
+// Another board in place of the one the window detected, while the monitor's reads succeed.
+
+TEST_F(HungBoardTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
+    auto first = bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.DIOByteCount, 4u);
+    ASSERT_EQ(form.CounterBlockCount, 1u);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.dioCB->click();
+    monitor.ctrCB->click();
+    const auto tick = [&] { monitor.daqTimerTimer(form.daqTimer); };
+    tick();
+
+    bus.unplug(first);
+    tick();
+    EXPECT_EQ(form.pnpTimer->Tag, result::DeviceNotConnected);
+
+    device::BoardDescription other = device::sim::FirmwareModel::DefaultDescription();
+    other.productId = 0x0DEF;
+    other.name = "BOARD-B";
+    other.dioByteCount = 3;
+    other.counterBlockCount = 2;
+    bus.plug(std::make_shared<device::sim::FirmwareModel>(other));
+    tick();
+    ASSERT_EQ(form.pnpTimer->Tag, 0) << "the counter read reached the new board";
+
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList memo = tools::memoLines(form.pnpMemo);
+    EXPECT_TRUE(memo.value(0).startsWith("[0DEF] BOARD-B [")) << memo.join('|').toStdString();
+    EXPECT_EQ(memo.value(2), "02 Counter Blocks and 03 DIO Bytes");
+    EXPECT_EQ(form.DIOByteCount, 3u);
+    EXPECT_EQ(form.CounterBlockCount, 2u);
+    tick();
+    EXPECT_EQ(monitor.ctrLabel->text().split('\n').size(), 4)
+        << "the header and the new board's two blocks, each line ended";
+
+    // Once detected, the next ticks have nothing to do.
+    form.pnpMemo->clear();
+    form.pnpTimerTimer(form.pnpTimer);
+    EXPECT_TRUE(form.pnpMemo->toPlainText().isEmpty());
+}

@@ -167,13 +167,45 @@ TEST_F(GenericToolWindowTest, EachPresetSentAsStagedIsAnsweredByTheSimulatedBoar
 TEST_F(GenericToolWindowTest, AWrongTypedStoredValueShowsTheErrorBoxAndTheWindowOpens) {
     bus.plug();
     const tools::SettingsStore store(tools::SettingsLocation{settingsDir.filePath("settings")});
-    ASSERT_TRUE(store.write({{"Request", 0x2Eu},
-                             {"Value", std::string("0001")},
-                             {"Index", 1u},
-                             {"Autosave", 0u}}));
+    ASSERT_TRUE(store.write(
+        {{"Request", 0x2Eu}, {"Value", std::string("0001")}, {"Index", 1u}, {"Autosave", 0u}}));
     TMainForm& form = createdWindow();
     EXPECT_EQ(boxes.errors, QStringList{"Invalid data type for 'Value'"});
     EXPECT_EQ(form.genericRequestPanel->ReqEdit->text(), "2E");
     EXPECT_EQ(form.genericRequestPanel->IndexEdit->text(), "0000");
     EXPECT_TRUE(form.genericRequestPanel->AutosaveCheck->isChecked());
+}
+
+TEST_F(GenericToolWindowTest, ReadsAndWritesBeyondWhatOneTransferCarriesAreRefusedNamingTheLimit) {
+    const auto board = bus.plug();
+    TMainForm& form = createdWindow();
+    tools::GenericRequestPanel& tool = *form.genericRequestPanel;
+    const QString limit = QString::number(device::PlatformMaxTransferLength);
+    const QString beyond = QString::number(device::PlatformMaxTransferLength + 1);
+
+    type(form, "A2", "0000", "", beyond);
+    tool.ReadDataEdit->setText("01");
+    tool.ReadButton->click();
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains(beyond)) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].contains("(" + limit + " bytes)")) << boxes.errors[0].toStdString();
+    EXPECT_EQ(tool.ReadDataEdit->text(), "01");
+    EXPECT_EQ(form.SuccLabel->text(), "") << "nothing was sent";
+
+    const std::uint8_t before = board->eepromByte(0);
+    QStringList bytes;
+    for (std::size_t n = 0; n <= device::PlatformMaxTransferLength; ++n)
+        bytes << "5A";
+    type(form, "A2", "0000", bytes.join(' '), "0");
+    tool.WriteButton->click();
+    ASSERT_EQ(boxes.errors.size(), 2);
+    EXPECT_TRUE(boxes.errors[1].contains(beyond)) << boxes.errors[1].toStdString();
+    EXPECT_TRUE(boxes.errors[1].contains("(" + limit + " bytes)")) << boxes.errors[1].toStdString();
+    EXPECT_EQ(board->eepromByte(0), before) << "nothing was written";
+
+    // The limit itself goes through.
+    type(form, "A2", "0000", "", limit);
+    tool.ReadButton->click();
+    EXPECT_EQ(tool.ReadLenEdit->text(), limit);
+    EXPECT_EQ(boxes.errors.size(), 2);
 }

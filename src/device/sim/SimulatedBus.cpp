@@ -3,6 +3,7 @@
 #include "device/ResultCodes.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace device::sim {
 
@@ -51,8 +52,14 @@ void SimulatedBus::unplugAfter(const std::shared_ptr<FirmwareModel>& board,
     }
 }
 
+void SimulatedBus::stopAnswering(std::chrono::milliseconds wait) {
+    std::lock_guard lock(mutex_);
+    hangingFor_ = wait;
+}
+
 void SimulatedBus::clearFaults() {
     std::lock_guard lock(mutex_);
+    hangingFor_.reset();
     failures_.clear();
     caps_.clear();
     leaving_.clear();
@@ -83,6 +90,10 @@ std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint
         fault = result::DeviceNotConnected;
         return nullptr;
     }
+    if (hangingFor_) {
+        fault = result::Timeout;
+        return nullptr;
+    }
     if (const auto failure = failures_.find(request); failure != failures_.end()) {
         if (failure->second.passing == 0) {
             fault = failure->second.value;
@@ -103,6 +114,9 @@ void SimulatedBus::countTransfer(const std::shared_ptr<FirmwareModel>& board) {
 ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
                                    std::span<std::uint8_t> data, std::uint32_t& received) {
     received = 0;
+    if (data.size() > maxTransferLength()) {
+        return result::InvalidParameter;
+    }
     ResultCode fault = result::Success;
     std::shared_ptr<FirmwareModel> model;
     {
@@ -118,7 +132,7 @@ ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
         }
     }
     if (!model) {
-        return fault;
+        return waitIfHung(fault);
     }
     // The board is called unlocked: it has a lock of its own.
     const ResultCode code = model->controlIn(setup, data, received);
@@ -129,6 +143,9 @@ ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
 
 ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup,
                                     std::span<const std::uint8_t> data) {
+    if (data.size() > maxTransferLength()) {
+        return result::InvalidParameter;
+    }
     ResultCode fault = result::Success;
     std::shared_ptr<FirmwareModel> model;
     {
@@ -136,12 +153,25 @@ ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup
         model = target(board, setup.request, fault);
     }
     if (!model) {
-        return fault;
+        return waitIfHung(fault);
     }
     const ResultCode code = model->controlOut(setup, data);
     std::lock_guard lock(mutex_);
     countTransfer(model);
     return code;
+}
+
+ResultCode SimulatedBus::waitIfHung(ResultCode fault) {
+    std::optional<std::chrono::milliseconds> wait;
+    {
+        std::lock_guard lock(mutex_);
+        wait = hangingFor_;
+    }
+    // Waited unlocked, so that a test can end the hang meanwhile.
+    if (fault == result::Timeout && wait) {
+        std::this_thread::sleep_for(*wait);
+    }
+    return fault;
 }
 
 std::unique_ptr<SimulatedBus> MakeDemoBus() {

@@ -4,9 +4,11 @@
 #include "device/sim/FirmwareModel.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace device::sim {
@@ -30,6 +32,9 @@ public:
     // The board leaves the bus once `transfers` more transfers have reached it (0: at once),
     // as a board pulled out between two calls of one handler does.
     void unplugAfter(const std::shared_ptr<FirmwareModel>& board, std::uint32_t transfers);
+    // Every transfer waits this long and then fails with Timeout, as on a hung board whose
+    // transport gives up after its time-out.
+    void stopAnswering(std::chrono::milliseconds wait);
     void clearFaults();
 
     std::vector<BoardDescription> enumerate() override;
@@ -48,6 +53,8 @@ private:
     // Called with mutex_ held, after a transfer reached board.
     void countTransfer(const std::shared_ptr<FirmwareModel>& board);
     void unplugLocked(const std::shared_ptr<FirmwareModel>& board);
+    // Called unlocked with a transfer's fault: a hung board's transfer takes its time.
+    ResultCode waitIfHung(ResultCode fault);
 
     template <typename T> struct Fault {
         T value;
@@ -60,6 +67,7 @@ private:
     std::map<std::uint8_t, Fault<ResultCode>> failures_;
     std::map<std::uint8_t, Fault<std::uint32_t>> caps_;
     std::map<std::shared_ptr<FirmwareModel>, std::uint32_t> leaving_;
+    std::optional<std::chrono::milliseconds> hangingFor_;
     // Each board keeps the address it got when plugged, as on a real bus; 1 is the root hub's.
     std::map<std::shared_ptr<FirmwareModel>, std::uint8_t> addresses_;
     std::uint8_t nextAddress_ = 2;

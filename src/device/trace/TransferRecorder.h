@@ -36,6 +36,8 @@ public:
     std::string saveRecent(const std::string& path) const;
 
     std::vector<BoardDescription> enumerate() override;
+    // The wrapped transport's limit: recording changes nothing of what a transfer may carry.
+    std::size_t maxTransferLength() const override { return transport_.maxTransferLength(); }
     std::uint64_t busChanges() override;
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;

@@ -1,13 +1,12 @@
 #include "UsbBus.h"
 
+#include "device/BoardCounts.h"
 #include "device/ResultCodes.h"
-#include "device/VendorRequests.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace device::usb {
 
@@ -24,30 +23,6 @@ constexpr std::uint8_t kVendorOut = VendorRequestType(LIBUSB_ENDPOINT_OUT);
 
 // Without hotplug notification the bus is looked at no more often than this.
 constexpr std::chrono::milliseconds kFallbackLookInterval{200};
-
-// Length, then the whole descriptor; a board that does not answer keeps counts of 0.
-void ReadPnpCounts(libusb_device_handle* handle, BoardDescription& board) {
-    vendor::TableBuffer table{};
-    const vendor::TableRead read = vendor::ReadLengthPrefixedWith(
-        [handle](std::span<std::uint8_t> into, std::uint32_t& received) {
-            const int transferred = libusb_control_transfer(
-                handle, kVendorIn, vendor::PnpDescriptorRead.request,
-                vendor::PnpDescriptorRead.value, vendor::PnpDescriptorRead.index, into.data(),
-                static_cast<std::uint16_t>(into.size()), TransferTimeoutMs);
-            received = transferred > 0 ? static_cast<std::uint32_t>(transferred) : 0;
-            return transferred < 0 ? ResultFromLibusb(transferred) : result::Success;
-        },
-        table);
-    if (read.code != result::Success) {
-        return;
-    }
-    if (read.received > vendor::pnp::DIOBytes) {
-        board.dioByteCount = table[vendor::pnp::DIOBytes];
-    }
-    if (read.received > vendor::pnp::CTRBlocks) {
-        board.counterBlockCount = table[vendor::pnp::CTRBlocks];
-    }
-}
 
 // libusb's list of the devices on the bus, freed with the object.
 class DeviceList {
@@ -115,14 +90,21 @@ std::string PlaceName(const std::vector<std::uint8_t>& place) {
     return name;
 }
 
-std::string ProductString(libusb_device_handle* handle, std::uint8_t index) {
+// The product string, or none when the board has none or it cannot be read; the result is
+// libusb's (a time-out tells that the board does not answer).
+int ReadProductString(libusb_device_handle* handle, std::uint8_t index, std::string& name) {
+    name.clear();
     if (index == 0) {
-        return {};
+        return LIBUSB_SUCCESS;
     }
     std::array<unsigned char, 256> text{};
     const int length = libusb_get_string_descriptor_ascii(handle, index, text.data(),
                                                           static_cast<int>(text.size()));
-    return length > 0 ? std::string(text.begin(), text.begin() + length) : std::string{};
+    if (length < 0) {
+        return length;
+    }
+    name.assign(text.begin(), text.begin() + std::min<std::size_t>(length, text.size()));
+    return LIBUSB_SUCCESS;
 }
 
 } // namespace
@@ -223,22 +205,39 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         if (error == LIBUSB_ERROR_NO_DEVICE) {
             continue; // gone again while being looked at
         }
-        OpenBoard board{Handle(error == LIBUSB_SUCCESS ? opened : nullptr),
-                        ResultFromLibusb(error)};
+        boards_.push_back(
+            {Handle(error == LIBUSB_SUCCESS ? opened : nullptr), ResultFromLibusb(error)});
+        const std::size_t place = boards_.size() - 1;
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
-        description.openResult = board.openResult;
+        description.openResult = boards_[place].openResult;
         description.place = PlaceName(each.place);
         description.busNumber = libusb_get_bus_number(each.device);
         description.address = libusb_get_device_address(each.device);
-        if (board.handle) {
-            description.name = ProductString(board.handle.get(), each.descriptor.iProduct);
-            ReadPnpCounts(board.handle.get(), description);
+        if (boards_[place].handle) {
+            describe(place, each.descriptor.iProduct, description);
         }
         found.push_back(std::move(description));
-        boards_.push_back(std::move(board));
     }
     return found;
+}
+
+void UsbBus::describe(std::size_t board, std::uint8_t productString,
+                      BoardDescription& description) {
+    // A board that lets one request time out is not asked anything more: each further one
+    // would wait as long again.
+    const int stringRead =
+        ReadProductString(boards_[board].handle.get(), productString, description.name);
+    if (stringRead == LIBUSB_ERROR_TIMEOUT) {
+        description.openResult = result::Timeout;
+        return;
+    }
+    const ResultCode counted =
+        ReadBoardCounts(*this, board, description.dioByteCount, description.counterBlockCount);
+    if (counted == result::Timeout) {
+        description.openResult = result::Timeout;
+    }
+    description.countsKnown = counted == result::Success;
 }
 
 ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
@@ -250,7 +249,7 @@ ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
     if (!boards_[board].handle) {
         return boards_[board].openResult;
     }
-    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+    if (data.size() > maxTransferLength()) {
         return result::InvalidParameter;
     }
     const int transferred = libusb_control_transfer(
@@ -271,7 +270,7 @@ ResultCode UsbBus::controlOut(std::size_t board, const ControlSetup& setup,
     if (!boards_[board].handle) {
         return boards_[board].openResult;
     }
-    if (data.size() > std::numeric_limits<std::uint16_t>::max()) {
+    if (data.size() > maxTransferLength()) {
         return result::InvalidParameter;
     }
     // libusb takes a writable pointer for both directions; it only reads an OUT transfer's data.
