@@ -3,6 +3,7 @@
 #include "Anchors.h"
 #include "ControlFactory.h"
 #include "Fonts.h"
+#include "MonitorHistory.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -50,6 +51,8 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     for (QLabel* shown : {dioLabel, ctrLabel})
         shown->setAutoFillBackground(true);
 
+    history = new MonitorHistory(context_, {dioBox, ctrBox}, this);
+
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
     for (QCheckBox* enabled : {dioCB, ctrCB})
         connect(enabled, &QCheckBox::toggled, this, &MonitorPanel::resumeTicks);
@@ -84,18 +87,22 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     const config::MonitorSizes sizes = config::MonitorSizesFor(
         fields.PNPStruct.DIOBytes, fields.DIOByteCount, fields.CounterBlockCount);
     device::DeviceLibrary& library = context_.library();
+    auto sample = history->startSample(sizes);
 
     if (dio) {
         // The three DIO reads go unchecked; bytes a read did not deliver show as 00.
         std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
         library.DIO_ReadAll(device::diOnly, buffer);
+        sample.raw(buffer);
         std::string text = config::RawDioLine(buffer, sizes.rawBytes);
         if (ltchCB->isChecked()) {
             readDioInto(device::vendor::LatchedInputsRequest, sizes.latchedReadBytes(), buffer);
+            sample.latched(buffer);
             text += config::LatchedDioLines(buffer, sizes.groupBytes);
         }
         if (debCB->isChecked()) {
             readDioInto(device::vendor::DebouncedInputsRequest, sizes.groupBytes, buffer);
+            sample.debounced(buffer);
             text += config::DebouncedDioLine(buffer, sizes.groupBytes);
         }
         setCaption(dioLabel, text);
@@ -103,8 +110,10 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     if (counters) {
         std::vector<std::uint16_t> readings(sizes.counterReadings());
         context_.ShowResult(library.CTR_8254ReadAll(device::diOnly, readings));
+        sample.counters(readings);
         setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
     }
+    history->keep(sample);
 }
 
 void MonitorPanel::readDioInto(std::uint8_t request, std::size_t length,

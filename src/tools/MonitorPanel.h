@@ -16,6 +16,7 @@ class QWidget;
 namespace tools {
 
 class Anchors;
+class MonitorHistory;
 class ToolContext;
 
 // The live monitor: the digital I/O (raw, latched, debounced) and every counter, read on
@@ -41,6 +42,8 @@ public:
     QGroupBox* ctrBox;
     QCheckBox* ctrCB;
     QLabel* ctrLabel;
+    // Every tick's values over time, the timeline and the recording (the boxes' context menu).
+    MonitorHistory* history;
 
 private:
     void readDioInto(std::uint8_t request, std::size_t length, std::vector<std::uint8_t>& buffer);

@@ -3,7 +3,12 @@
 
 #include "WindowFixture.h"
 
+#include "config/TimelineColumns.h"
 #include "device/sim/SimulatedDio.h"
+#include "tools/MonitorHistory.h"
+#include "tools/TimelineWindow.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -74,6 +79,51 @@ TEST_F(MonitorWindowTest, TheMonitorsShowChangingDioBytesAndCounters) {
     }
     EXPECT_GE(rawLines.size(), 2);
     EXPECT_NE(lines(monitor.ctrLabel)[1], table[1]);
+}
+
+// What the timeline reads under its cursor at the newest sample is what the labels show.
+TEST_F(MonitorWindowTest, TheTimelineShowsTheWalkingBitAndTheCountersTheMonitorRead) {
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.dioCB->click();
+    monitor.ctrCB->click();
+    runFor(3 * device::sim::SimulatedDio::StepTime);
+    monitor.dioCB->click();
+    monitor.ctrCB->click();
+    runFor(std::chrono::milliseconds(5)); // the ticks stop with the labels as last read
+
+    monitor.ctrBox->actions().at(0)->trigger(); // "Show timeline"
+    tools::TimelineWindow* timeline = monitor.history->timeline();
+    ASSERT_NE(timeline, nullptr);
+    tools::TimelineView& view = *timeline->view;
+    ASSERT_EQ(view.lanes().size(), 32u + 3);
+    const config::MonitorSamples& samples = monitor.history->samples();
+    const std::int64_t newest = samples.micros(samples.endSequence() - 1);
+    view.setCursorMicros(newest);
+
+    // "B3 B2 B1 B0  Raw  ", the highest byte first.
+    const QStringList bytes = monitor.dioLabel->text().split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(bytes.size(), 5);
+    for (int lane = 0; lane < 32; ++lane) {
+        const unsigned byte = bytes[3 - lane / 8].toUInt(nullptr, 16);
+        EXPECT_EQ(view.laneText(lane),
+                  QString("Raw %1.%2  %3").arg(lane / 8).arg(lane % 8).arg((byte >> lane % 8) & 1));
+    }
+    const QStringList readings = lines(monitor.ctrLabel)[1].split(' ', Qt::SkipEmptyParts);
+    for (int counter = 0; counter < 3; ++counter)
+        EXPECT_EQ(view.laneText(32 + counter),
+                  QString("block 0 ctr%1  %2").arg(counter).arg(readings[2 + counter]));
+
+    // The bit walked while the monitor ran: some lane reads otherwise a step earlier.
+    int changed = 0;
+    for (const config::SampleLane& lane : view.lanes())
+        changed +=
+            !lane.isCounter() &&
+            config::LaneValueAt(samples, lane, newest) !=
+                config::LaneValueAt(
+                    samples, lane,
+                    newest -
+                        std::chrono::microseconds(device::sim::SimulatedDio::StepTime).count());
+    EXPECT_GE(changed, 1);
 }
 
 TEST_F(MonitorWindowTest, ProgrammingACounterChangesWhatTheMonitorShows) {

@@ -1,0 +1,110 @@
+#pragma once
+
+// The window on a simulated board as the program makes it, and the measurement of one stretch
+// of its event loop: what the monitor benchmarks share.
+
+#include "device/TransportDeviceLibrary.h"
+#include "device/sim/FirmwareModel.h"
+#include "device/sim/SimulatedBus.h"
+#include "shell/MainUnit.h"
+#include "shell/MessageBoxes.h"
+#include "tools/MonitorPanel.h"
+
+#include "common/PaintCounter.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+using namespace std::chrono_literals;
+
+inline double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+inline double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void runEventLoopFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Ticks of a timer, wake-ups of the event loop, wall time, process CPU and widgets painted
+// over one stretch of the event loop.
+struct Stretch {
+    long ticks = 0, wakeups = 0, paints = 0;
+    double wall = 0, cpu = 0;
+    double ticksPerSecond() const { return double(ticks) / wall; }
+    double cpuMicrosPerTick() const { return ticks ? cpu * 1e6 / double(ticks) : 0; }
+};
+
+inline Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
+    Stretch stretch;
+    const QMetaObject::Connection counting =
+        QObject::connect(timer, &QTimer::timeout, [&] { ++stretch.ticks; });
+    const QMetaObject::Connection waking =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         [&] { ++stretch.wakeups; });
+    PaintCounter painted;
+    const double wall0 = wallSeconds(), cpu0 = processCpuSeconds();
+    runEventLoopFor(time);
+    stretch.wall = wallSeconds() - wall0;
+    stretch.cpu = processCpuSeconds() - cpu0;
+    stretch.paints = painted.paints;
+    QObject::disconnect(counting);
+    QObject::disconnect(waking);
+    return stretch;
+}
+
+class SilentBoxes : public shell::MessageBoxes {
+public:
+    void warning(const QString&, const QString&) override {}
+    void error(const QString&) override {}
+};
+
+// The window on a simulated board, as the program makes it.
+struct SimulatedWindow {
+    device::sim::SimulatedBus bus;
+    std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
+    device::TransportDeviceLibrary library{bus};
+    SilentBoxes boxes;
+    QTemporaryDir settings;
+    std::unique_ptr<shell::TMainForm> form = std::make_unique<shell::TMainForm>(
+        library, shell::SettingsLocation{settings.filePath("settings")}, boxes);
+
+    explicit SimulatedWindow(bool created = true) {
+        if (created)
+            form->FormCreate(form.get());
+        form->show();
+        runEventLoopFor(200ms); // shown, painted, the board found
+    }
+    void enableEveryMonitor() {
+        tools::MonitorPanel& monitor = *form->monitorPanel;
+        for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
+            box->click();
+    }
+    // Inputs held and every counter stopped: nothing the monitor shows changes.
+    void holdEveryValue() {
+        board->setDioInputs(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78});
+        for (std::uint32_t counter = 0; counter < 3; ++counter)
+            library.CTR_8254Mode(device::diOnly, 0, counter,
+                                 static_cast<std::uint8_t>(counter << 6 | 0x34));
+    }
+};
+
+} // namespace bench
