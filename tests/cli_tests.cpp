@@ -326,3 +326,28 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
     EXPECT_EQ(RunCli({"trace", "show", path("run.pcap")}).out, shown.out)
         << "the file behind the link is left as it was";
 }
+
+TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
+    const CliResult monitor = RunCli({"--sim", "monitor", "--dio", "--counters", "--count", "5",
+                                      "--interval", "1", "--vcd", path("run.vcd")});
+    ASSERT_EQ(monitor.status, 0) << monitor.err;
+    EXPECT_EQ(CliProcess::LineCount(monitor.out), 6u) << "the samples still go to the output";
+    std::ifstream file(path("run.vcd"));
+    std::size_t variables = 0, times = 0;
+    bool definitions = false;
+    for (std::string line; std::getline(file, line);) {
+        variables += line.rfind("$var wire 1 ", 0) == 0;
+        times += !line.empty() && line[0] == '#';
+        definitions = definitions || line.rfind("$enddefinitions", 0) == 0;
+    }
+    EXPECT_TRUE(definitions);
+    // Every bit of the five DIO groups (those not read stay x) and of the three counters.
+    EXPECT_EQ(variables, 5u * 4 * 8 + 3u * 16);
+    EXPECT_GE(times, 2u) << "the first sample and the dump's end";
+
+    std::filesystem::create_symlink(path("run.vcd"), path("planted.vcd"));
+    const CliResult refused =
+        RunCli({"--sim", "monitor", "--count", "1", "--vcd", path("planted.vcd")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "") << "no sample taken";
+}

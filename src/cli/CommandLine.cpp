@@ -16,6 +16,7 @@
 #include "config/EepromTools.h"
 #include "config/FeatureCommands.h"
 #include "config/GenericRequest.h"
+#include "config/OutputFile.h"
 #include "config/PnpDescriptor.h"
 #include "config/ResultLineText.h"
 #include "device/ResultCodes.h"
@@ -483,18 +484,22 @@ void CounterLoad(Run& run, const std::vector<std::string>& a, bool withLoad) {
 }
 
 int Monitor(Run& run, MonitorChoice choice, const std::string& countText,
-            const std::string& intervalText) {
+            const std::string& intervalText, const std::string& vcdPath) {
     choice.count = static_cast<std::uint64_t>(Number(countText, "--count", 0, 0x7FFFFFFF));
     choice.intervalMs =
         static_cast<std::uint32_t>(Number(intervalText, "--interval", 1, 3600 * 1000));
     if (!choice.dio && !choice.latched && !choice.debounced && !choice.counters)
         choice.dio = choice.counters = true;
     choice.json = run.json;
+    config::OutputFile vcd;
+    if (!vcdPath.empty() && !vcd.open(vcdPath))
+        throw UsageError("--vcd: " + vcd.error());
     device::DeviceLibrary& library = run.library();
     std::uint32_t dioByteCount = 0, counterBlockCount = 0;
     Check(library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, &dioByteCount,
                                   &counterBlockCount));
-    Check(RunMonitor(library, choice, dioByteCount, counterBlockCount, run.out));
+    Check(RunMonitor(library, choice, dioByteCount, counterBlockCount, run.out,
+                     vcdPath.empty() ? nullptr : &vcd));
     return ExitSuccess;
 }
 
@@ -675,9 +680,15 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     monitor->add_flag("--counters", monitorChoice.counters, "Every counter, by block");
     monitor->add_option("--count", monitorCount, "Samples to take; 0, until Ctrl+C");
     monitor->add_option("--interval", interval, "Milliseconds between samples");
+    std::string vcdPath;
+    monitor
+        ->add_option("--vcd", vcdPath,
+                     "Also writes the samples into FILE as a Value Change Dump, which "
+                     "waveform viewers open")
+        ->option_text("FILE");
     monitor->footer("With no box chosen, --dio and --counters.\nExample: trevalon-cli --sim "
                     "monitor --counters --count 1000 --interval 1 > samples.csv");
-    on(monitor, [&] { return Monitor(run, monitorChoice, monitorCount, interval); });
+    on(monitor, [&] { return Monitor(run, monitorChoice, monitorCount, interval, vcdPath); });
 
     auto* trace = app.add_subcommand("trace", "Transfer traces")->require_subcommand(1);
     std::string traceFile;

@@ -2,13 +2,16 @@
 
 #include "board/BoardOperations.h"
 #include "codec/NumberText.h"
+#include "config/MonitorSamples.h"
 #include "config/MonitorText.h"
+#include "config/VcdWriter.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <thread>
 
 namespace cli {
@@ -46,6 +49,16 @@ private:
     struct sigaction oldInt_ {
     }, oldTerm_{}, oldPipe_{};
 };
+
+// The header's $date: the local time the recording began.
+std::string DateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[64] = "";
+    if (localtime_r(&now, &local))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
 
 // The DIO text without the blank that ends it.
 std::string Trimmed(std::string text) {
@@ -134,7 +147,7 @@ private:
 
 device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoice& choice,
                               std::uint32_t dioByteCount, std::uint32_t counterBlockCount,
-                              std::ostream& out) {
+                              std::ostream& out, config::OutputFile* vcd) {
     const config::MonitorSizes sizes =
         config::MonitorSizesFor(dioByteCount, dioByteCount, counterBlockCount);
     std::unique_ptr<SampleSink> sink;
@@ -142,58 +155,84 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
         sink = std::make_unique<JsonLinesSink>(out, choice, sizes.counterBlocks);
     else
         sink = std::make_unique<CsvSink>(out, choice, sizes.counterBlocks);
+    std::unique_ptr<config::VcdWriter> dump;
+    if (vcd)
+        dump = std::make_unique<config::VcdWriter>(
+            config::SampleLayout::of(sizes),
+            [vcd](std::string_view text) { return vcd->write(text); }, DateText());
 
     const InterruptsEndTheMonitor interrupts;
-    std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
+    // A buffer per read, each as the window's monitor sizes it; bytes not delivered are 00.
+    std::vector<std::uint8_t> raw(sizes.dioBufferBytes()), latched(sizes.latchedReadBytes()),
+        debounced(sizes.groupBytes);
+    const auto group = [&](std::span<const std::uint8_t> bytes, std::size_t n) {
+        return bytes.subspan(n * sizes.groupBytes, sizes.groupBytes);
+    };
+    const auto text = [](std::span<const std::uint8_t> bytes) {
+        return Trimmed(config::FormatDIOBytes(bytes, static_cast<std::int64_t>(bytes.size())));
+    };
     Sample sample;
     sample.counters.resize(sizes.counterReadings());
     const auto start = std::chrono::steady_clock::now();
     const auto interval = std::chrono::milliseconds(choice.intervalMs);
+    std::int64_t micros = 0;
+    device::ResultCode failure = 0;
     for (std::uint64_t n = 0; choice.count == 0 || n < choice.count; ++n) {
         // Samples keep to their times, however long each one took.
         std::this_thread::sleep_until(start + n * interval);
         if (interrupted)
             break;
-        const auto now = std::chrono::steady_clock::now();
-        sample.ms = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+        micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+        sample.ms = static_cast<std::uint64_t>(micros / 1000);
+        config::MonitorSample kept;
+        kept.micros = micros;
+        const auto keep = [&](config::SampleGroup g, std::span<const std::uint8_t> bytes) {
+            kept.groups[static_cast<std::size_t>(g)] = bytes;
+        };
         if (choice.dio) {
-            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-            if (const auto code = board::ReadDioInputs(library, buffer))
-                return code;
-            sample.dio = Trimmed(config::FormatDIOBytes(buffer, sizes.rawBytes));
+            std::fill(raw.begin(), raw.end(), std::uint8_t{0});
+            if ((failure = board::ReadDioInputs(library, raw)))
+                break;
+            const auto shown = std::span<const std::uint8_t>(raw).first(sizes.rawBytes);
+            sample.dio = text(shown);
+            keep(config::SampleGroup::Raw, shown);
         }
         if (choice.latched) {
-            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-            const auto read = board::ReadLatchedInputs(
-                library, std::span(buffer).first(sizes.latchedReadBytes()));
-            if (read.code)
-                return read.code;
-            const auto group = [&](std::size_t g) {
-                return Trimmed(config::FormatDIOBytes(
-                    std::span(buffer).subspan(g * sizes.groupBytes, sizes.groupBytes),
-                    static_cast<std::int64_t>(sizes.groupBytes)));
-            };
-            sample.latchedRaw = group(0);
-            sample.latchedLow = group(1);
-            sample.latchedHigh = group(2);
+            std::fill(latched.begin(), latched.end(), std::uint8_t{0});
+            if ((failure = board::ReadLatchedInputs(library, latched).code))
+                break;
+            sample.latchedRaw = text(group(latched, 0));
+            sample.latchedLow = text(group(latched, 1));
+            sample.latchedHigh = text(group(latched, 2));
+            keep(config::SampleGroup::LatchedRaw, group(latched, 0));
+            keep(config::SampleGroup::LatchedLow, group(latched, 1));
+            keep(config::SampleGroup::LatchedHigh, group(latched, 2));
         }
         if (choice.debounced) {
-            std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-            const auto read =
-                board::ReadDebouncedInputs(library, std::span(buffer).first(sizes.groupBytes));
-            if (read.code)
-                return read.code;
-            sample.debounced = Trimmed(
-                config::FormatDIOBytes(buffer, static_cast<std::int64_t>(sizes.groupBytes)));
+            std::fill(debounced.begin(), debounced.end(), std::uint8_t{0});
+            if ((failure = board::ReadDebouncedInputs(library, debounced).code))
+                break;
+            sample.debounced = text(debounced);
+            keep(config::SampleGroup::Debounced, debounced);
         }
-        if (choice.counters)
-            if (const auto code = board::ReadCounters(library, sample.counters))
-                return code;
+        if (choice.counters) {
+            if ((failure = board::ReadCounters(library, sample.counters)))
+                break;
+            kept.counters = sample.counters;
+        }
+        if (dump)
+            dump->write(kept);
         if (!sink->write(sample))
             break;
     }
-    return 0;
+    // The dump ends after its last sample, also when a read failed: what it holds stays.
+    if (dump) {
+        dump->finish(micros + 1);
+        vcd->close();
+    }
+    return failure;
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/OutputFile.h"
 #include "device/DeviceLibrary.h"
 
 #include <cstdint>
@@ -33,9 +34,10 @@ public:
 };
 
 // Runs until count samples, an interrupt (SIGINT, SIGTERM) or a failed read, which it
-// returns; what was written stays written.
+// returns; what was written stays written. With vcd open, the samples also go there as a
+// Value Change Dump.
 device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoice& choice,
                               std::uint32_t dioByteCount, std::uint32_t counterBlockCount,
-                              std::ostream& out);
+                              std::ostream& out, config::OutputFile* vcd = nullptr);
 
 } // namespace cli
