@@ -6,7 +6,7 @@
 //
 // Besides neither crashing nor reading outside a buffer: a field that converts gives its low
 // bits; a text that does not converts nothing and throws the conversion error; the tables
-// carry the rows that fit and describe every entry.
+// carry the rows that fit and describe every entry, and a count only with rows.
 
 #include "FuzzInput.h"
 
@@ -45,7 +45,8 @@ void RequireTable(const Table& table, const std::vector<std::string>& lines,
                   std::string_view count, bool invertInFirst) {
     constexpr std::size_t entries = (std::tuple_size_v<Table> - 2) / 2;
     Require(table[0] == static_cast<std::uint8_t>(*DecimalOf(tick)));
-    Require(table.back() == static_cast<std::uint8_t>(*DecimalOf(count)));
+    // The count goes with the rows: without any it is neither read nor sent.
+    Require(table.back() == (rows.empty() ? 0 : static_cast<std::uint8_t>(*DecimalOf(count))));
     for (std::size_t k = 0; k < entries; ++k) {
         std::uint8_t first = 0, second = 0;
         if (k < rows.size()) {
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The rows read are those that fit the table; a bad one among them stops the build.
     const auto fits = [&](std::size_t entries) {
-        bool all = DecimalOf(tableTick) && DecimalOf(count);
+        bool all = DecimalOf(tableTick) && (rows.empty() || DecimalOf(count));
         for (std::size_t k = 0; k < std::min(rows.size(), entries); ++k)
             all = all && DecimalOf(rows[k].left) && DecimalOf(rows[k].right);
         return all;

@@ -55,6 +55,9 @@ public:
     std::vector<std::uint8_t> dioBytes;
     std::vector<std::uint16_t> counterReadings;
     double actualHz = -1; // < 0: the frequency wanted is set exactly
+    // Not 0: every read that succeeds reports this many bytes read, whatever it delivered, as
+    // a faulty library could.
+    std::uint32_t overstatedReadLength = 0;
 
     std::vector<Call> callsOf(const std::string& function) const {
         std::vector<Call> found;
@@ -100,7 +103,7 @@ public:
         const std::size_t count =
             std::min({static_cast<std::size_t>(wanted), data.size(), bytes.size()});
         std::copy_n(bytes.begin(), count, data.begin());
-        length = static_cast<std::uint32_t>(count);
+        length = overstatedReadLength ? overstatedReadLength : static_cast<std::uint32_t>(count);
         return 0;
     }
     device::ResultCode GenericVendorWrite(device::DeviceIndex, std::uint8_t request,

@@ -8,6 +8,10 @@
 
 #include <QFile>
 
+#include <csignal>
+
+#include <sys/stat.h>
+
 namespace {
 
 // The centre of "Write Byte" in the window; its fields start as address 1FFF and data 00.
@@ -19,14 +23,31 @@ std::uint8_t KeptEepromByte(const QString& file, std::uint16_t address) {
     return board.eepromByte(address);
 }
 
+// A save writes a new file and renames it over the old one: the name gets a new inode.
+ino_t InodeOf(const QString& file) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
 } // namespace
 
 class BoardStateProgram : public OnXServer {
 protected:
+    // The program ends normally here, so that a sanitizer build checks it for leaks: only
+    // those of its own code count.
+    static QProcessEnvironment endingEnvironment() {
+        QProcessEnvironment environment = programEnvironment();
+        const QString options = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (options.isEmpty() ? "" : options + ":") +
+                                               "suppressions=" LSAN_SUPPRESSIONS
+                                               ":print_suppressions=0");
+        return environment;
+    }
+
     // Starts the program on the state file, lets step act on its window, then closes the
     // window as an engineer does and waits for the program to end.
     void run(const std::function<void(unsigned long window)>& step) {
-        ProgramProcess program(1, TestLockName("board-state"), settingsPath(), programEnvironment(),
+        ProgramProcess program(1, TestLockName("board-state"), settingsPath(), endingEnvironment(),
                                stateFile());
         ASSERT_TRUE(program.started());
         const std::vector<ShownWindow> shown = waitForWindows(program, "USB Trevalon");
@@ -87,4 +108,27 @@ TEST_F(BoardStateProgram, AStateFileThatIsNotOneStartsNothingAndStaysAsItIs) {
     QFile file(stateFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "not a board");
+}
+
+// Ended by Ctrl+C or a kill, the program saves the board's state as a close of its window
+// does: the file is written anew and keeps what the board held.
+TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        device::sim::FirmwareModel board;
+        board.setEepromByte(0x0100, 0x5A);
+        device::sim::SaveBoardStateFile(board, stateFile().toStdString());
+        const ino_t before = InodeOf(stateFile());
+
+        ProgramProcess program(1, TestLockName("board-state-signal"), settingsPath(),
+                               endingEnvironment(), stateFile());
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.waitUntilHoldingItsLock());
+        ::kill(static_cast<pid_t>(program.pid()), signal);
+        ASSERT_TRUE(program.ended());
+        EXPECT_EQ(program.process().exitCode(), 0)
+            << program.process().readAllStandardError().toStdString();
+        EXPECT_NE(InodeOf(stateFile()), before) << "saved anew";
+        EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
+    }
 }

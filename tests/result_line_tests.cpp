@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using shell::TMainForm;
 
 namespace {
@@ -77,6 +81,30 @@ TEST_F(WindowTest, ASecondResultDoesNotRestartTheColourReset) {
     EXPECT_TRUE(form.SuccLabel->text().startsWith("31: "));
     // Only what is left of the first arming remains, short of a fresh 500 ms.
     EXPECT_LE(form.RestoreTime->remainingTime(), left);
+}
+
+// Hiding or minimising the window during the flash must not keep the colour: it goes 500 ms
+// after the first arming, and later successes flash and go again.
+TEST_F(WindowTest, TheColourGoesAlsoWhenTheWindowIsHiddenDuringTheFlash) {
+    TMainForm& form = createdWindow();
+    const QColor normal = form.genericRequestPanel->GroupBox1->palette().color(QPalette::Window);
+    for (const auto& [name, hideWindow] :
+         std::vector<std::pair<const char*, std::function<void()>>>{
+             {"minimised", [&] { form.showMinimized(); }}, {"hidden", [&] { form.hide(); }}}) {
+        SCOPED_TRACE(name);
+        form.showNormal();
+        form.ShowResult(0);
+        hideWindow();
+        QTest::qWait(50);
+        form.ShowResult(0); // a success while hidden does not restart the reset
+        QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+        form.showNormal();
+        EXPECT_EQ(background(form.SuccLabel), normal);
+
+        form.ShowResult(0);
+        EXPECT_EQ(background(form.SuccLabel), lime);
+        QTRY_COMPARE_WITH_TIMEOUT(background(form.SuccLabel), normal, 2000);
+    }
 }
 
 // A real handler, clicked: "Write" converts the request, value and index fields, then sends

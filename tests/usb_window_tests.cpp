@@ -4,22 +4,28 @@
 #include "Responsiveness.h"
 #include "UsbEmulation.h"
 #include "WindowFixture.h"
+#include "window/DefaultBoard.h"
 
+#include "config/UsbVendorId.h"
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 #include "device/usb/UsbBus.h"
+#include "shell/UsbVendor.h"
 #include "tools/Memo.h"
+#include "tools/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 
 using device::sim::FirmwareModel;
 using shell::TMainForm;
@@ -123,7 +129,7 @@ TEST_F(UsbWindowTest, DetectionReadPnpDefAndEepromDumpsWorkAsOnTheSimulatedBus) 
 
     click([](TMainForm& w) { return w.deviceConfigPanel->ReadPNP; });
     EXPECT_EQ(f.PNPValid, 1);
-    EXPECT_EQ(f.PNPStruct, Board()->pnpDescriptor());
+    EXPECT_EQ(f.PNPStruct, DefaultBoardPnpStruct());
     EXPECT_GT(log(f).size(), 10) << "the descriptor and the DEF record are described";
     EXPECT_EQ(f.DefDioEdits.size(), twin.DefDioEdits.size());
     ASSERT_FALSE(f.DefDioEdits.empty()) << "the editors are built from the descriptor";
@@ -141,6 +147,38 @@ TEST_F(UsbWindowTest, DetectionReadPnpDefAndEepromDumpsWorkAsOnTheSimulatedBus) 
     twin.featurePanel->SetDefaults->click();
     click([](TMainForm& w) { return w.eepromPanel->ReadDEFRaw; });
     EXPECT_TRUE(log(f).value(0).startsWith("0x1F00: ")) << log(f).join("|").toStdString();
+}
+
+// The program for real boards as its main puts it together: the vendor id chosen at run time
+// (here from the settings file, with none built in) is the one the bus looks for.
+TEST_F(UsbWindowTest, AVendorIdFromTheSettingsFindsTheBoardAndWithoutOneTheMemoSaysSo) {
+    const shell::SettingsLocation settings{settingsDir.filePath("usb")};
+    ASSERT_TRUE(tools::SettingsStore(settings).write(
+        {{std::string(config::VendorIdValueName), std::string("ffff")}}));
+    const auto start = [&](const shell::SettingsLocation& where) -> TMainForm& {
+        const char* arguments[] = {"trevalon-etest"};
+        std::ostringstream out, error;
+        const shell::UsbProgramOptions choice =
+            shell::ParseUsbProgramOptions(1, arguments, std::nullopt, where, out, error);
+        form.reset();
+        library.reset();
+        bus.emplace(choice.vendorId);
+        library.emplace(*bus);
+        window().setDetectionNote(QString::fromStdString(choice.detectionNote));
+        return *form;
+    };
+
+    TMainForm& found = start(settings);
+    plug(Board());
+    QTRY_COMPARE_WITH_TIMEOUT(memoLines(found.pnpMemo).value(1), QString("Trevalon detected"),
+                              3000);
+
+    TMainForm& none = start(shell::SettingsLocation{settingsDir.filePath("none")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        memoLines(none.pnpMemo),
+        QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000",
+                     QString::fromStdString(config::NoVendorIdLine())}),
+        3000);
 }
 
 TEST_F(UsbWindowTest, AnUnpluggedBoardFailsTheNextCallAndIsFoundAgainWhenPluggedBack) {
@@ -226,4 +264,14 @@ TEST_F(UsbWindowTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
     EXPECT_EQ(memoLines(f.pnpMemo).value(0), "[0DEF] BOARD-B [0DEF]");
     EXPECT_EQ(f.DIOByteCount, 3u);
     EXPECT_EQ(f.CounterBlockCount, 2u);
+}
+
+// The installed program itself: a vendor id it cannot use ends it before it opens anything.
+TEST(UsbProgram, ABadVendorIdOnTheCommandLineEndsItWithAMessage) {
+    QProcess program;
+    program.start(TREVALON_ETEST, {"--vendor", "10000"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardError().contains("'10000' is not a USB vendor id"));
 }

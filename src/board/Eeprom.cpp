@@ -74,8 +74,9 @@ TableDump DumpEepromTable(DeviceLibrary& library, EepromTable table) {
         dump.code = read.code;
         // The length byte is dumped too.
         dump.readLength = read.tableLength == 0 ? 0 : read.tableLength + 1;
-        dump.received.assign(buffer.begin(),
-                             buffer.begin() + std::min<std::size_t>(read.received, buffer.size()));
+        // A library may report more than was asked; what lies past that was never read.
+        dump.received.assign(
+            buffer.begin(), buffer.begin() + std::min<std::size_t>(read.received, dump.readLength));
     }
     if (dump.code != 0)
         dump.received.clear();

@@ -22,12 +22,17 @@ inline constexpr std::uint16_t FallbackReadAddress = 0x1FFF;
 std::uint32_t WriteByteData(std::string_view text);
 inline constexpr std::uint32_t UnwritableData = 0x100;
 
-// Write Byte never guesses an address: a text that is not hex is refused with this message.
+// Write Byte writes here: the hex address, or nothing when the text is not hex or the address
+// does not fit the request's 16-bit value and index, where its low bits would name another
+// byte.
+std::optional<std::uint16_t> WriteByteAddress(std::string_view text);
+
+// Write Byte never guesses an address: one it has none for is refused with this message.
 std::string BadWriteAddressMessage(std::string_view text);
 
-// "0x1FFF: 3C" after a read; "0x1FFF < 3C" after a write, with the whole address typed.
+// "0x1FFF: 3C" after a read; "0x1FFF < 3C" after a write.
 std::string ReadByteLine(std::uint16_t address, std::uint8_t value);
-std::string WriteByteLine(std::uint32_t address, std::uint8_t value);
+std::string WriteByteLine(std::uint16_t address, std::uint8_t value);
 
 // How many bytes a table dump reads: a fixed-length table its length; a length-prefixed
 // one its length byte and the bytes that byte counts (0xFF, erased, counts none), or
@@ -36,8 +41,8 @@ std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
                               std::uint8_t lengthByte);
 
 // What a dump of table `name` at `address` adds to the debug log: the line that the table
-// is empty when it read nothing, otherwise the hex dump of the bytes received, each line
-// ending in CR LF.
+// is empty when it read nothing, otherwise the hex dump of the bytes received, at most
+// readLength of them, each line ending in CR LF.
 std::string TableDumpText(std::uint16_t address, std::string_view name, std::uint32_t readLength,
                           std::span<const std::uint8_t> received);
 

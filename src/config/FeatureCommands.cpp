@@ -20,6 +20,8 @@ std::uint8_t DecimalByte(std::string_view text) {
 enum class InvertIn { first, second };
 
 // Both tables: the tick at byte 0, entry k at 1 + 2k and 2 + 2k, the count in the last byte.
+// The count is read with each row, so without rows the table says that none is in use: a
+// count without channels would switch on outputs nobody set up.
 template <std::size_t Size>
 std::array<std::uint8_t, Size> TableFrom(std::string_view tickDivisor,
                                          std::span<const BitRowText> rows, std::string_view count,
@@ -37,8 +39,6 @@ std::array<std::uint8_t, Size> TableFrom(std::string_view tickDivisor,
         table[2 + 2 * k] = second;
         table[Size - 1] = DecimalByte(count);
     }
-    if (used == 0)
-        table[Size - 1] = DecimalByte(count);
     return table;
 }
 

@@ -42,7 +42,7 @@ std::array<std::uint8_t, 1> TickBlock(std::string_view tickDivisor);
 
 // Fields are read in this order: the tick, then per row its left edit, its right edit and
 // the count. Only the rows that fit the table are read; entries without a row are 0. With no
-// rows the count is still read and sent.
+// rows the count is not read and the table goes out with count 0.
 PwmTable PwmTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,
                       std::string_view count);
 MapTable MapTableFrom(std::string_view tickDivisor, std::span<const BitRowText> rows,

@@ -4,36 +4,40 @@
 #include "device/trace/TransferRecorder.h"
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
-#include "shell/ProgramOptions.h"
 #include "shell/SingleInstance.h"
+#include "shell/UsbVendor.h"
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
 namespace {
 
-// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID.
+// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID; the command line and the
+// settings file can give another.
 #ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> kVendorId = TREVALON_USB_VENDOR_ID;
+constexpr std::optional<std::uint16_t> kBuiltInVendorId = TREVALON_USB_VENDOR_ID;
 #else
-constexpr std::optional<std::uint16_t> kVendorId;
+constexpr std::optional<std::uint16_t> kBuiltInVendorId;
 #endif
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const shell::ProgramOptions options = shell::ParseProgramOptions(argc, argv);
-    if (!kVendorId) {
-        std::fprintf(stderr, "trevalon-etest: built without a USB vendor id "
-                             "(TREVALON_USB_VENDOR_ID), so it finds no board.\n");
-    }
-    device::usb::UsbBus bus(kVendorId);
+    const shell::SettingsLocation settings = shell::MachineSettingsLocation();
+    const shell::UsbProgramOptions options =
+        shell::ParseUsbProgramOptions(argc, argv, kBuiltInVendorId, settings, std::cout, std::cerr);
+    if (options.exitCode)
+        return *options.exitCode;
+    if (!options.detectionNote.empty())
+        std::cerr << "trevalon-etest: " << options.detectionNote << '\n';
+    device::usb::UsbBus bus(options.vendorId);
     if (bus.startResult() != 0) {
         std::fprintf(stderr, "trevalon-etest: libusb did not start (code %u); no board is found.\n",
                      static_cast<unsigned>(bus.startResult()));
     }
     device::trace::TransferRecorder recorder(bus);
     device::TransportDeviceLibrary library(recorder);
-    return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                             shell::InstanceLockName, {&recorder, options.tracePath});
+    return shell::RunProgram(argv[0], library, settings, shell::InstanceLockName,
+                             {&recorder, options.tracePath}, options.detectionNote);
 }

@@ -268,6 +268,8 @@ void TMainForm::pnpTimerTimer(QObject*) {
             pnpMemo->clear();
         for (const std::string& line : lines)
             tools::appendMemoLine(pnpMemo, QString::fromStdString(line));
+        if (!detectionNote_.isEmpty())
+            tools::appendMemoLine(pnpMemo, detectionNote_);
         pnpTimer->Tag = 1;
         return;
     }

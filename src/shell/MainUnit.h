@@ -64,6 +64,10 @@ public:
 
     void runHandler(const std::function<void()>& body) override;
 
+    // A line the detection memo adds after its error lines: why no board can be found, when
+    // the program knows (empty: nothing is added).
+    void setDetectionNote(const QString& line) { detectionNote_ = line; }
+
 public slots:
     // Window events.
     void FormCreate(QObject* Sender);
@@ -120,6 +124,7 @@ private:
     MessageBoxes& boxes_;
     HintRouter* hintRouter_;
     std::unique_ptr<tools::DebugLog> debugLog_;
+    QString detectionNote_;
     bool centred_ = false;
 };
 

@@ -41,7 +41,7 @@ void CloseAsTheEngineerWould(TMainForm& form) {
 
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName,
-               const ProgramTrace& trace) {
+               const ProgramTrace& trace, const std::string& detectionNote) {
     // From here on Ctrl+C, a kill or a hang-up ends the program as a close of its window does,
     // with the autosave.
     TerminationSignals terminationSignals;
@@ -66,7 +66,7 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     }
 
     ProvideRuntimeDirectory();
-    // The program reads no command line: Qt sees only the program's path.
+    // Qt sees only the program's path: the command line is the program's own.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programPath), nullptr};
     QApplication application(argc, argv);
@@ -75,6 +75,7 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     DialogMessageBoxes boxes;
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
+    form->setDetectionNote(QString::fromStdString(detectionNote));
     if (trace.recorder)
         new tools::TraceSaving(form->ListData, *trace.recorder);
     // A signal may come while the start-up box is open, before the window is shown.

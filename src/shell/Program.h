@@ -26,10 +26,11 @@ struct ProgramTrace {
 // fallback where the folder does not exist), the main window on the given library, its event
 // loop, ended by a close of the window or by SIGINT, SIGTERM or SIGHUP. The shipped programs keep
 // their settings machine-wide and fall back to InstanceLockName; tests give places and names of
-// their own. Returns the exit code.
+// their own. A detection note is a line that the detection memo adds after its error lines
+// (TMainForm::setDetectionNote). Returns the exit code.
 int RunProgram(const char* programPath, device::DeviceLibrary& library,
                const SettingsLocation& settings, const std::string& lockName,
-               const ProgramTrace& trace = {});
+               const ProgramTrace& trace = {}, const std::string& detectionNote = {});
 
 // Where the program keeps its settings machine-wide.
 SettingsLocation MachineSettingsLocation();

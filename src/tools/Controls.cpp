@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace tools {
 
@@ -30,6 +31,18 @@ bool KeyPressHook::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(watched, &replaced);
     resending_ = false;
     return true;
+}
+
+PickList::PickList(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PickList::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore(); // so that the application hands it on to the containers
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 } // namespace tools

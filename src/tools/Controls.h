@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QObject>
 #include <QString>
 #include <QValidator>
@@ -30,6 +31,18 @@ protected:
 private:
     Handler handler_;
     bool resending_ = false;
+};
+
+// A pick-from-list combo box that a wheel turned over it on the way elsewhere leaves alone: it
+// takes the wheel only while it has focus, and takes focus from a click or Tab only, never
+// from the wheel. Otherwise the wheel goes on to the box that holds it, which scrolls.
+class PickList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PickList(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 } // namespace tools

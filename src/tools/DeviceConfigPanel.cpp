@@ -1,6 +1,7 @@
 #include "DeviceConfigPanel.h"
 
 #include "ControlFactory.h"
+#include "Controls.h"
 #include "DebugLog.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -278,7 +279,7 @@ CtrBlockRow DeviceConfigPanel::createCounterRow(QScrollArea* box, const QString&
                         QStringLiteral("8254 #%1").arg(i), false);
     for (int j = 0; j < 3; ++j) {
         const auto name = [j](const char* control) { return control + QByteArray::number(j); };
-        auto* combo = new QComboBox(row.Panel);
+        auto* combo = new PickList(row.Panel);
         setDesignPlace(combo, name("ModeCombo").constData(), {3, 24 * j + 14, 41, 21});
         combo->addItems({"0", "1", "2", "3", "4", "5"});
         combo->setCurrentIndex(0);

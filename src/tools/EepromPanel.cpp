@@ -67,7 +67,7 @@ void EepromPanel::readBtnClick(QObject*) {
 
 void EepromPanel::writeBtnClick(QObject*) {
     const std::string addressText = textOf(addrEdit);
-    const std::optional<std::uint32_t> address = config::HexFieldOrNothing(addressText);
+    const std::optional<std::uint16_t> address = config::WriteByteAddress(addressText);
     if (!address) {
         context_.showError(QString::fromStdString(config::BadWriteAddressMessage(addressText)));
         return;
@@ -76,8 +76,8 @@ void EepromPanel::writeBtnClick(QObject*) {
     if (data > 0xFF)
         return;
     const auto value = static_cast<std::uint8_t>(data);
-    const std::uint32_t code = context_.ShowResult(device::vendor::EEPROMWrite(
-        context_.library(), static_cast<std::uint16_t>(*address), value));
+    const std::uint32_t code =
+        context_.ShowResult(device::vendor::EEPROMWrite(context_.library(), *address, value));
     if (code == device::result::Success)
         context_.debugLog().append(QString::fromStdString(config::WriteByteLine(*address, value)));
 }

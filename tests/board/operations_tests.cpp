@@ -199,6 +199,13 @@ TEST(BoardOperationsTest, EepromTablesAreDumpedFromTheirPlaces) {
     EXPECT_EQ(def.readLength, 17u) << "the length byte 0x10 and the bytes it counts";
     EXPECT_EQ(def.received, Bytes(stored.begin(), stored.begin() + 17));
 
+    // A library that reports more bytes read than were asked: the rest were never read.
+    library.overstatedReadLength = 256;
+    EXPECT_EQ(board::DumpEepromTable(library, board::EepromTable::Def).received,
+              Bytes(stored.begin(), stored.begin() + 17));
+    EXPECT_EQ(board::DumpEepromTable(library, board::EepromTable::User).received.size(), 32u);
+    library.overstatedReadLength = 0;
+
     library.reply(vendor::EepromRequest, {0xFF});
     EXPECT_EQ(board::DumpEepromTable(library, board::EepromTable::Def).readLength, 0u);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,19 @@ TEST(EepromByteTools, WriteFieldsAreHexAndAnUnconvertibleOneIsMarked) {
     EXPECT_EQ(config::WriteByteData("-1"), config::UnwritableData);
     EXPECT_GT(config::UnwritableData, 0xFFu);
 
+    // The request's value and index are 16 bits: a wider address would write its low bits.
+    struct Case {
+        const char* text;
+        std::optional<std::uint16_t> address;
+    };
+    for (const Case c :
+         {Case{"1FFF", 0x1FFF}, Case{"0", 0x0000}, Case{"ffff", 0xFFFF}, Case{"0000FFFF", 0xFFFF},
+          Case{"10000", std::nullopt}, Case{"11E00", std::nullopt}, Case{"10003", std::nullopt},
+          Case{"FFFFFFFF", std::nullopt}, Case{"", std::nullopt}, Case{"1G", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(config::WriteByteAddress(c.text), c.address);
+    }
+
     EXPECT_EQ(config::BadWriteAddressMessage("1G"),
               "'1G' is not an EEPROM address: give it in hex, 0 to 1FFF. Nothing was written.");
 }
@@ -59,7 +73,6 @@ TEST(EepromByteTools, LogLinesShowAddressAndByteInUpperCaseHex) {
     EXPECT_EQ(config::ReadByteLine(0x0003, 0x0A), "0x0003: 0A");
     EXPECT_EQ(config::WriteByteLine(0x1FFF, 0x3C), "0x1FFF < 3C");
     EXPECT_EQ(config::WriteByteLine(0x10, 0x3C), "0x0010 < 3C");
-    EXPECT_EQ(config::WriteByteLine(0x12345, 0x01), "0x12345 < 01") << "the whole address typed";
 }
 
 TEST(EepromTableDump, LengthByteDecidesHowMuchIsRead) {
@@ -111,6 +124,9 @@ TEST(EepromTableDump, DumpsSixteenBytesALineFromTheTablesAddress) {
 
 TEST(EepromTableDump, AShortReplyShowsOnlyTheBytesReceived) {
     EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 17, counting(3, 0x10)), "0x1F00: 10 11 12 \r\n");
+    // More bytes than were asked for are never shown, whatever the read reported.
+    EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 3, counting(256, 0x10)),
+              "0x1F00: 10 11 12 \r\n");
     // A table that should be there but came back without a byte is no empty table.
     EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 17, {}), "0x1F00: \r\n");
 }

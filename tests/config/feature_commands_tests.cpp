@@ -119,20 +119,22 @@ TEST(MapTable, TheInvertFlagGoesIntoTheDestinationAndEntriesWithoutARowAreZero) 
     EXPECT_EQ(lines[33], "1");
 }
 
-TEST(FeatureTables, WithoutRowsTheTickZeroEntriesAndTheCountGoOut) {
+TEST(FeatureTables, WithoutRowsOnlyTheTickGoesOutAndNoEntryIsInUse) {
+    // The count fields hold their defaults; with no rows they are not read.
     const config::PwmTable pwm = config::PwmTableFrom("200", {}, "8");
     Bytes expected(18, 0);
     expected.front() = 0xC8;
-    expected.back() = 0x08;
     EXPECT_EQ(bytesOf(pwm), expected);
-    EXPECT_EQ(config::PwmTableLines(pwm, 0).size(), 10u);
+    EXPECT_EQ(config::PwmTableLines(pwm, 0).back(), "0");
 
     const config::MapTable map = config::MapTableFrom("7", {}, "1");
-    EXPECT_EQ(map.front(), 0x07);
-    EXPECT_EQ(map.back(), 0x01);
-    EXPECT_EQ(config::MapTableLines(map, 0).size(), 34u);
-    // The count is still read, so a bad one is still refused.
-    EXPECT_EQ(failingText([] { config::PwmTableFrom("200", {}, "x"); }), "x");
+    Bytes expectedMap(66, 0);
+    expectedMap.front() = 0x07;
+    EXPECT_EQ(bytesOf(map), expectedMap);
+    EXPECT_EQ(config::MapTableLines(map, 0).back(), "0");
+
+    EXPECT_EQ(failingText([] { config::PwmTableFrom("200", {}, "x"); }), "(converted)");
+    EXPECT_EQ(failingText([] { config::MapTableFrom("x", {}, "1"); }), "x") << "the tick is read";
 }
 
 TEST(FeatureTables, RowsPastTheTableAreNeitherReadNorSentAndTheLastLineSaysSo) {

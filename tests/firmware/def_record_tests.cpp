@@ -8,6 +8,8 @@
 #include "device/VendorRequests.h"
 #include "device/sim/FirmwareModel.h"
 
+#include "ProgramView.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,24 +33,24 @@ device::ResultCode Write(FirmwareModel& board, std::uint16_t index, const Bytes&
     return board.controlOut({vendor::DefRequest, 0, index}, image);
 }
 
-// A board with a small descriptor of its own: I/O records of 1 + 1 + 2 + 12 + 2 + 1 bytes.
-config::PnpDescriptor SmallBoard() {
-    config::PnpDescriptor d;
-    d.ADCBytes = 1;
-    d.DIOConBytes = 1;
-    d.DIOBytes = 2;
-    d.CTRBlocks = 1;
-    d.DACWords = 1;
-    d.PWMMaxChannels = 2;
-    d.MAPMaxOps = 3;
-    return d;
+// A board with a small PNP table of its own: I/O records of 1 + 1 + 2 + 12 + 2 + 1 bytes.
+device::sim::PnpTable SmallBoard() {
+    device::sim::PnpTable pnp;
+    pnp.adcBytes = 1;
+    pnp.dioControlBytes = 1;
+    pnp.dioBytes = 2;
+    pnp.counterBlocks = 1;
+    pnp.dacWords = 1;
+    pnp.pwmChannels = 2;
+    pnp.mapOperations = 3;
+    return pnp;
 }
 
 } // namespace
 
 TEST(FirmwareDefRecord, TheDefaultBoardDescribesARealisticLayout) {
     FirmwareModel board;
-    const config::PnpDescriptor d = board.pnpDescriptor();
+    const config::PnpDescriptor d = ProgramsDescriptor(board.pnpTable());
     EXPECT_EQ(d.PWMMaxChannels, 8);
     EXPECT_EQ(d.MAPMaxOps, 32);
     EXPECT_EQ(d.DIOBytes, board.description().dioByteCount);
@@ -66,7 +68,7 @@ TEST(FirmwareDefRecord, TheDefaultBoardDescribesARealisticLayout) {
 
 TEST(FirmwareDefRecord, TheRecordIsLengthRevisionAndTheImageOfTheBoardsLayout) {
     FirmwareModel board(FirmwareModel::DefaultDescription(), SmallBoard());
-    const config::DefLayout layout = config::DefLayoutOf(SmallBoard());
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(SmallBoard()));
     ASSERT_EQ(board.defImage().size(), layout.size());
 
     const Bytes record = ReadAll(board, vendor::DefRequest);
@@ -82,9 +84,10 @@ TEST(FirmwareDefRecord, TheRecordIsLengthRevisionAndTheImageOfTheBoardsLayout) {
 }
 
 TEST(FirmwareDefRecord, ReadIntoEditorsAndBuiltAgainTheImageIsTheBoardsOwn) {
-    for (const config::PnpDescriptor& d :
-         {SmallBoard(), FirmwareModel::DefaultDescriptor(FirmwareModel::DefaultDescription())}) {
-        FirmwareModel board(FirmwareModel::DefaultDescription(), d);
+    for (const device::sim::PnpTable& pnp :
+         {SmallBoard(), FirmwareModel::DefaultPnpTable(FirmwareModel::DefaultDescription())}) {
+        FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
+        const config::PnpDescriptor d = ProgramsDescriptor(pnp);
         const config::DefReading reading =
             config::ReadDefRecord(d, ReadAll(board, vendor::DefRequest), '.');
         const Bytes image = config::BuildDefImage(d, reading.editors);
@@ -108,7 +111,7 @@ TEST(FirmwareDefRecord, TheDefImageReplacesTheRamRecordAndReadsBack) {
 
 TEST(FirmwareDefRecord, TheWdgImageSetsTheTimeoutAndTheWdgRecordOnly) {
     FirmwareModel board(FirmwareModel::DefaultDescription(), SmallBoard());
-    const config::DefLayout layout = config::DefLayoutOf(SmallBoard());
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(SmallBoard()));
     Bytes image(layout.wdgImageSize());
     for (std::size_t n = 0; n < image.size(); ++n)
         image[n] = static_cast<std::uint8_t>(0xC0 + n);
@@ -124,7 +127,7 @@ TEST(FirmwareDefRecord, TheWdgImageSetsTheTimeoutAndTheWdgRecordOnly) {
 
 TEST(FirmwareDefRecord, AnImageOfAnotherLengthIsRefusedWhole) {
     FirmwareModel board(FirmwareModel::DefaultDescription(), SmallBoard());
-    const config::DefLayout layout = config::DefLayoutOf(SmallBoard());
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(SmallBoard()));
     const Bytes before = board.defImage();
     struct Case {
         const char* name;
@@ -147,13 +150,57 @@ TEST(FirmwareDefRecord, AnImageOfAnotherLengthIsRefusedWhole) {
 }
 
 TEST(FirmwareDefRecord, ALayoutLongerThanTheRecordCanCountIsCutAtItsLengthByte) {
-    config::PnpDescriptor d;
-    d.PWMMaxChannels = 200; // an image of 11 + 400 bytes
-    FirmwareModel board(FirmwareModel::DefaultDescription(), d);
+    device::sim::PnpTable pnp;
+    pnp.pwmChannels = 200; // an image of 11 + 400 bytes
+    FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
     const Bytes record = ReadAll(board, vendor::DefRequest);
     ASSERT_EQ(record.size(), 255u);
     EXPECT_EQ(record[0], 0xFE) << "the longest length that is not the empty mark";
     const Bytes image = board.defImage();
     ASSERT_EQ(image.size(), 411u);
     EXPECT_EQ(Bytes(record.begin() + 2, record.end()), Bytes(image.begin(), image.begin() + 253));
+}
+
+// Records counted by hand from the layout: the length byte, the revision byte, 11 setting
+// bytes, two per PWM channel and MAP operation, and the two I/O records.
+TEST(FirmwareDefRecord, TheRecordIsAsLongAsItsLayoutCountedByHand) {
+    device::sim::PnpTable dioOnly; // 4 DIO control bytes, 12 DIO bytes: I/O records of 16
+    dioOnly.dioControlBytes = 4;
+    dioOnly.dioBytes = 12;
+    dioOnly.pwmChannels = 8;
+    dioOnly.mapOperations = 32;
+    const struct {
+        const char* name;
+        device::sim::PnpTable pnp;
+        std::uint8_t length;
+    } cases[] = {
+        {"DIO only", dioOnly, 0x7D - 1},
+        {"small board", SmallBoard(), 13 + 2 * (2 + 3 + 19) - 1},
+        {"default board", FirmwareModel::DefaultPnpTable(FirmwareModel::DefaultDescription()),
+         0x8D - 1},
+        {"nothing at all", {}, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareModel board(FirmwareModel::DefaultDescription(), c.pnp);
+        const Bytes record = ReadAll(board, vendor::DefRequest);
+        EXPECT_EQ(record.at(0), c.length);
+        EXPECT_EQ(record.size(), c.length + 1u);
+    }
+}
+
+TEST(FirmwareDefRecord, AWdgImageOfTimeoutAdcAndDioControlLandsAtTheEndOfTheRecord) {
+    device::sim::PnpTable pnp;
+    pnp.adcBytes = 1;
+    pnp.dioControlBytes = 1;
+    FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
+    ASSERT_EQ(Write(board, vendor::WdgImageIndex, {0x0A, 0x00, 0x01, 0xFF}),
+              device::result::Success);
+    // length, revision, global tick, watchdog timeout, DEB, LATCH, PWM tick, PWM count, MAP
+    // tick, MAP count, power-on I/O record (adc, DIOCon), watchdog I/O record.
+    const Bytes record = ReadAll(board, vendor::DefRequest);
+    ASSERT_EQ(record.size(), 17u);
+    EXPECT_EQ(record[4], 0x0A);
+    EXPECT_EQ(record[5], 0x00);
+    EXPECT_EQ(Bytes(record.end() - 2, record.end()), (Bytes{0x01, 0xFF}));
 }

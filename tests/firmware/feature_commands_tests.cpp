@@ -5,6 +5,8 @@
 #include "device/VendorRequests.h"
 #include "device/sim/FirmwareModel.h"
 
+#include "ProgramView.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,7 +37,7 @@ protected:
     }
 
     FirmwareModel board;
-    const config::DefLayout layout = config::DefLayoutOf(board.pnpDescriptor());
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(board.pnpTable()));
 };
 
 } // namespace
@@ -75,12 +77,11 @@ TEST_F(FirmwareFeatureTest, EachCommandSetsItsFieldsOfTheRamImageAndNothingElse)
 // The tables always carry 8 PWM channels and 32 MAP operations; a board with fewer keeps the
 // first ones and drops the rest.
 TEST(FirmwareFeatureTables, TablesStoreTheEntriesTheBoardHasAndDropTheRest) {
-    config::PnpDescriptor pnp =
-        FirmwareModel::DefaultDescriptor(FirmwareModel::DefaultDescription());
-    pnp.PWMMaxChannels = 4;
-    pnp.MAPMaxOps = 8;
+    device::sim::PnpTable pnp = FirmwareModel::DefaultPnpTable(FirmwareModel::DefaultDescription());
+    pnp.pwmChannels = 4;
+    pnp.mapOperations = 8;
     FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
-    const config::DefLayout layout = config::DefLayoutOf(pnp);
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(pnp));
     Bytes pwm(18);
     for (std::size_t n = 0; n < pwm.size(); ++n)
         pwm[n] = static_cast<std::uint8_t>(0xA0 + n);
@@ -124,11 +125,10 @@ TEST_F(FirmwareFeatureTest, TheDefaultBoardTakesEveryEntryOfTheTables) {
 }
 
 TEST(FirmwareFeatureTables, ABoardWithMoreChannelsThanTheTableKeepsItsLastOnes) {
-    config::PnpDescriptor pnp =
-        FirmwareModel::DefaultDescriptor(FirmwareModel::DefaultDescription());
-    pnp.PWMMaxChannels = 10;
+    device::sim::PnpTable pnp = FirmwareModel::DefaultPnpTable(FirmwareModel::DefaultDescription());
+    pnp.pwmChannels = 10;
     FirmwareModel board(FirmwareModel::DefaultDescription(), pnp);
-    const config::DefLayout layout = config::DefLayoutOf(pnp);
+    const config::DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(pnp));
     Bytes expected = board.defImage();
     Bytes pwm(18, 0x77);
     std::fill(expected.begin() + config::DefLayout::PwmTick, expected.begin() + layout.pwmEntry(8),
@@ -179,7 +179,7 @@ TEST_F(FirmwareFeatureTest, WriteSetupCommitsTheRecordIntoTheEepromTable) {
 }
 
 TEST_F(FirmwareFeatureTest, RestoreFactoryDefaultsPutsTheFactoryRecordBackInRamAndEeprom) {
-    const Bytes factory = FirmwareModel::FactoryDefImage(board.pnpDescriptor());
+    const Bytes factory = FirmwareModel::FactoryDefImage(board.pnpTable());
     ASSERT_EQ(command(vendor::DebConfigIndex, {1, 2}), device::result::Success);
     ASSERT_EQ(command(vendor::CommitSetupIndex, {}, vendor::EepromCommandGuard),
               device::result::Success);

@@ -6,6 +6,8 @@
 #include "device/VendorRequests.h"
 #include "device/sim/FirmwareModel.h"
 
+#include "ProgramView.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -29,19 +31,17 @@ protected:
         data.resize(received);
         return data;
     }
-    device::ResultCode write(std::uint8_t request, std::uint16_t valueAndIndex,
-                             const Bytes& data) {
+    device::ResultCode write(std::uint8_t request, std::uint16_t valueAndIndex, const Bytes& data) {
         return board.controlOut({request, valueAndIndex, valueAndIndex}, data);
     }
     Bytes storedTable() const {
         Bytes table;
         for (std::size_t n = 0; n < layout.recordSize(); ++n)
-            table.push_back(board.eepromByte(static_cast<std::uint16_t>(vendor::DefTableAddress + n)));
+            table.push_back(
+                board.eepromByte(static_cast<std::uint16_t>(vendor::DefTableAddress + n)));
         return table;
     }
-    std::size_t watchdogCount() const {
-        return board.eepromByte(vendor::WatchdogLengthAddress);
-    }
+    std::size_t watchdogCount() const { return board.eepromByte(vendor::WatchdogLengthAddress); }
     // A setup of the board's size: a timeout, then I/O bytes counting up from first.
     Bytes watchdogSetup(std::uint16_t seconds, std::uint8_t first) const {
         Bytes setup(layout.wdgImageSize());
@@ -58,7 +58,7 @@ protected:
     }
 
     FirmwareModel board;
-    const DefLayout layout = config::DefLayoutOf(board.pnpDescriptor());
+    const DefLayout layout = config::DefLayoutOf(ProgramsDescriptor(board.pnpTable()));
 };
 
 } // namespace
@@ -68,7 +68,7 @@ TEST_F(StagedRequestTest, TheWatchdogByteCountIsTheSizeOfTheWdgImage) {
     EXPECT_EQ(watchdogCount(), 26u) << "2 timeout bytes and the 24-byte I/O record";
 
     // The reply of the staged read, n + 3 bytes: the factory setup, disabled, not stored.
-    const Bytes factory = FirmwareModel::FactoryDefImage(board.pnpDescriptor());
+    const Bytes factory = FirmwareModel::FactoryDefImage(board.pnpTable());
     Bytes setup(factory.begin() + DefLayout::WatchdogSeconds,
                 factory.begin() + DefLayout::WatchdogSeconds + 2);
     setup.insert(setup.end(), factory.begin() + static_cast<std::ptrdiff_t>(layout.wdgIo()),

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QWheelEvent>
 
 #include <memory>
 #include <set>
@@ -578,6 +579,36 @@ TEST_F(DeviceConfigPanelTest, AfterARebuildTheRowsAreInSightAndTheFocusStaysWher
         EXPECT_TRUE(box->widget()->isVisible()) << box->objectName().toStdString();
     EXPECT_TRUE(f.PwmRows[11].RightEdit->isVisible());
     EXPECT_TRUE(f.DefCtrRows[0].ModeCombo[2]->isVisible());
+}
+
+// A wheel notch turned over a mode combo on the way down the counter box must not change the
+// mode that the next "Config RAM DEF" sends.
+TEST_F(DeviceConfigPanelTest, AModeComboTakesTheWheelOnlyWithFocusAndElseHandsItOn) {
+    client.show();
+    QApplication::setActiveWindow(&client);
+    f.PNPStruct = TypicalBoard();
+    f.PNPStruct.CTRBlocks = 4; // more than the counter box shows: it scrolls
+    panel->BuildConfigEditors();
+    QComboBox* combo = f.DefCtrRows[1].ModeCombo[0];
+    combo->setCurrentIndex(3);
+    const auto notchDown = [combo] {
+        const QPointF centre = QRectF(combo->rect()).center();
+        QWheelEvent wheel(centre, combo->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &wheel);
+        return wheel.isAccepted();
+    };
+
+    f.DefCtrRows[0].LoadEdit[0]->setFocus();
+    EXPECT_FALSE(notchDown()) << "left for the box to scroll";
+    EXPECT_EQ(combo->currentIndex(), 3);
+    // The wheel must not give it focus first, as Qt does for WheelFocus.
+    EXPECT_NE(combo->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+
+    combo->setFocus();
+    ASSERT_TRUE(combo->hasFocus());
+    EXPECT_TRUE(notchDown());
+    EXPECT_EQ(combo->currentIndex(), 4);
 }
 
 TEST_F(DeviceConfigPanelTest, ARebuildGivesBackTheDrawingOfAContainerItFoundHeld) {

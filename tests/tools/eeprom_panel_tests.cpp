@@ -85,12 +85,11 @@ TEST_F(EepromPanelTest, WriteByteSendsOneByteToTheAddressTwiceAndLogsItOnSuccess
     EXPECT_EQ(context.results, std::vector<std::uint32_t>{0});
     EXPECT_EQ(context.log.lines(), QStringList{"0x0010 < 3C"});
 
-    // Past 16 bits the request carries the low bits; the line shows the address typed.
-    panel.addrEdit->setText("12345");
+    panel.addrEdit->setText("ffff");
     panel.dataEdit->setText("ff");
     panel.writeBtn->click();
-    EXPECT_EQ(context.recorder.calls.back().value, 0x2345);
-    EXPECT_EQ(context.log.lastLine(), "0x12345 < FF");
+    EXPECT_EQ(context.recorder.calls.back().value, 0xFFFF);
+    EXPECT_EQ(context.log.lastLine(), "0xFFFF < FF");
 }
 
 TEST_F(EepromPanelTest, AFailedWriteByteIsReportedAndNotLogged) {
@@ -112,8 +111,9 @@ TEST_F(EepromPanelTest, WriteByteWithDataItCannotWriteDoesNothingAtAll) {
     EXPECT_EQ(context.log.count(), 0);
 }
 
-TEST_F(EepromPanelTest, WriteByteRefusesAnAddressItCannotReadWithAMessage) {
-    for (const char* address : {"", "1 0", "0x10"}) {
+TEST_F(EepromPanelTest, WriteByteRefusesAnAddressItCannotReadOrSendWithAMessage) {
+    // Past 16 bits the request's fields would carry another address: 10003 is the product word.
+    for (const char* address : {"", "1 0", "0x10", "10000", "10003", "11E00"}) {
         SCOPED_TRACE(address);
         context.errors.clear();
         panel.addrEdit->setText(address);
@@ -174,6 +174,18 @@ TEST_F(EepromPanelTest, AShortDefReplyDumpsOnlyTheBytesReceived) {
     eepromHolds({0x10, 0xAA, 0xBB});
     panel.ReadDEFRaw->click();
     EXPECT_EQ(context.log.lines(), QStringList({"0x1F00: 10 AA BB ", ""}));
+}
+
+TEST_F(EepromPanelTest, ALibraryReportingMoreThanAskedDumpsOnlyWhatWasAsked) {
+    eepromHolds(counting(256, 0x10));
+    context.recorder.overstatedReadLength = 256;
+    panel.ReadDEFRaw->click(); // length byte 10: 17 bytes asked
+    EXPECT_EQ(context.log.lines(),
+              QStringList(
+                  {"0x1F00: 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ", "0x1F10: 20 ", ""}));
+    panel.ListClear->click();
+    panel.ReadUSR->click();
+    EXPECT_EQ(context.log.lines().size(), 3) << "32 bytes asked, two lines";
 }
 
 TEST_F(EepromPanelTest, AFailedFirstDefReadLeavesOnlyTheSeparator) {

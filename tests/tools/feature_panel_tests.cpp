@@ -163,20 +163,25 @@ TEST_F(FeaturePanelTest, AnInvertedMapRowSetsTheFlagInTheDestination) {
     EXPECT_EQ(lines[33], "1");
 }
 
-TEST_F(FeaturePanelTest, WithoutRowsTheTablesGoOutWithTickAndCount) {
+TEST_F(FeaturePanelTest, WithoutRowsTheTablesGoOutWithTheTickAndNoEntryInUse) {
+    // Before the first PNP read: the count edits hold "8" and "1", but no channel exists.
     panel.pwmConfigButton->click();
     panel.mapConfigButton->click();
     ASSERT_EQ(context.recorder.calls.size(), 2u);
     Bytes pwm(18, 0);
     pwm.front() = 200;
-    pwm.back() = 8;
     EXPECT_EQ(context.recorder.calls[0].data, pwm);
+    EXPECT_EQ(context.recorder.calls[0].index, vendor::PwmConfigIndex);
     Bytes map(66, 0);
     map.front() = 200;
-    map.back() = 1;
     EXPECT_EQ(context.recorder.calls[1].data, map);
-    EXPECT_EQ(tools::memoLines(panel.pwmDebugMemo).size(), 10);
-    EXPECT_EQ(tools::memoLines(panel.mapDebugMemo).size(), 34);
+    EXPECT_EQ(context.recorder.calls[1].index, vendor::MapConfigIndex);
+    const QStringList pwmLines = tools::memoLines(panel.pwmDebugMemo);
+    ASSERT_EQ(pwmLines.size(), 10);
+    EXPECT_EQ(pwmLines.back(), "0");
+    const QStringList mapLines = tools::memoLines(panel.mapDebugMemo);
+    ASSERT_EQ(mapLines.size(), 34);
+    EXPECT_EQ(mapLines.back(), "0");
 }
 
 TEST_F(FeaturePanelTest, RowsPastTheTableAreLeftOutAndTheMemoSaysSo) {

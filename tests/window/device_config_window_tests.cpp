@@ -1,39 +1,29 @@
 // "Read PNP+DEF", the editors it builds and the DEF and WDG images written back, on the
 // simulated board, through the window.
 
+#include "DefaultBoard.h"
 #include "WindowFixture.h"
 
 #include "codec/HexCodec.h"
-#include "config/DefLayout.h"
-#include "config/DefRecord.h"
-#include "config/PnpDescriptor.h"
 #include "tools/Memo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 using shell::TMainForm;
 using Bytes = std::vector<std::uint8_t>;
+namespace image = default_board;
 
 namespace {
-
-QStringList Texts(const std::vector<std::string>& lines) {
-    QStringList texts;
-    for (const std::string& line : lines)
-        texts << QString::fromStdString(line);
-    return texts;
-}
 
 class DeviceConfigWindowTest : public WindowTest {
 protected:
     DeviceConfigWindowTest()
         : board(bus.plug()), form(createdWindow()), panel(*form.deviceConfigPanel),
-          features(*form.featurePanel), pnp(board->pnpDescriptor()),
-          layout(config::DefLayoutOf(pnp)) {
+          features(*form.featurePanel) {
         form.eepromPanel->ListClear->click();
     }
 
@@ -43,46 +33,30 @@ protected:
         EXPECT_EQ(form.pnpTimer->Tag, 0);
         EXPECT_TRUE(boxes.errors.isEmpty()) << boxes.errors.join("; ").toStdString();
     }
-    // The program's own description of a DEF record, as "Read PNP+DEF" logs it.
-    QStringList description(const Bytes& record) const {
-        const QString point = QLocale::system().decimalPoint();
-        return Texts(config::ReadDefRecord(pnp, record, point.front().toLatin1()).lines);
-    }
     std::uint8_t imageByte(std::size_t at) const { return board->defImage().at(at); }
 
     std::shared_ptr<device::sim::FirmwareModel> board;
     TMainForm& form;
     tools::DeviceConfigPanel& panel;
     tools::FeaturePanel& features;
-    const config::PnpDescriptor pnp;
-    const config::DefLayout layout;
 };
 
 } // namespace
 
 TEST_F(DeviceConfigWindowTest, ReadPnpDescribesTheBoardBuildsItsEditorsAndFillsThem) {
-    ASSERT_EQ(pnp.PWMMaxChannels, 8);
-    ASSERT_EQ(pnp.MAPMaxOps, 32);
-    ASSERT_NE(pnp.ADCBytes * pnp.DIOConBytes * pnp.DIOBytes * pnp.CTRBlocks * pnp.DACWords, 0)
-        << "a board with something of every kind";
-
+    // A board with something of every kind.
     panel.ReadPNP->click();
     expectSuccess();
 
-    const QStringList expected =
-        Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} + description(board->defRecord());
-    EXPECT_EQ(log(), expected);
-    EXPECT_EQ(log().value(0), "typedef struct /*IO_STRUCT_TYPE*/");
-    EXPECT_EQ(log().value(4), "    BYTE  dio[4];");
-    EXPECT_TRUE(log().contains("Global Tick Divisor:    FB4F   (10000 Hz)"));
-    EXPECT_EQ(form.PNPStruct, pnp);
+    EXPECT_EQ(log(), DefaultBoardPnpLines() + QStringList{""} + FactoryDefLines());
+    EXPECT_EQ(form.PNPStruct, DefaultBoardPnpStruct());
     EXPECT_EQ(form.PNPValid, 1);
 
-    EXPECT_EQ(form.DefAdcEdits.size(), pnp.ADCBytes);
-    EXPECT_EQ(form.WdgDioConEdits.size(), pnp.DIOConBytes);
-    EXPECT_EQ(form.WdgDioEdits.size(), pnp.DIOBytes);
-    EXPECT_EQ(form.DefCtrRows.size(), pnp.CTRBlocks);
-    EXPECT_EQ(form.WdgDacEdits.size(), pnp.DACWords);
+    EXPECT_EQ(form.DefAdcEdits.size(), 2u);
+    EXPECT_EQ(form.WdgDioConEdits.size(), 1u);
+    EXPECT_EQ(form.WdgDioEdits.size(), 4u);
+    EXPECT_EQ(form.DefCtrRows.size(), 1u);
+    EXPECT_EQ(form.WdgDacEdits.size(), 2u);
     ASSERT_EQ(form.PwmRows.size(), 8u);
     ASSERT_EQ(form.MapRows.size(), 32u);
     EXPECT_EQ(panel.iostructDIOBytesLabel->text(), "DIO Bytes 0 through 3");
@@ -131,26 +105,25 @@ TEST_F(DeviceConfigWindowTest, AnEditedDefImageGoesToTheBoardAndReadsBack) {
 
     panel.defButton->click();
     expectSuccess();
-    EXPECT_EQ(imageByte(config::DefLayout::GlobalTick), 0x00);
-    EXPECT_EQ(imageByte(config::DefLayout::GlobalTick + 1), 0xF0);
-    EXPECT_EQ(imageByte(layout.pwmEntry(1)), 0x81);
-    EXPECT_EQ(imageByte(layout.pwmEntry(1) + 1), 75);
-    EXPECT_EQ(imageByte(layout.mapEntry(3)), 9);
-    EXPECT_EQ(imageByte(layout.mapCount()), 3);
-    const std::size_t defIo = layout.defIo(), wdgIo = layout.wdgIo();
-    EXPECT_EQ(imageByte(defIo + layout.io.dio + 2), 0x5A);
-    const std::size_t counter = defIo + layout.io.counter(0, 2);
+    EXPECT_EQ(imageByte(image::GlobalTick), 0x00);
+    EXPECT_EQ(imageByte(image::GlobalTick + 1), 0xF0);
+    EXPECT_EQ(imageByte(image::PwmChannel(1)), 0x81);
+    EXPECT_EQ(imageByte(image::PwmChannel(1) + 1), 75);
+    EXPECT_EQ(imageByte(image::MapOperation(3)), 9);
+    EXPECT_EQ(imageByte(image::MapCount), 3);
+    const std::size_t defIo = image::PowerOnIo, wdgIo = image::WatchdogIo;
+    EXPECT_EQ(imageByte(defIo + image::IoDio + 2), 0x5A);
+    const std::size_t counter = defIo + image::IoCounter(2);
     EXPECT_EQ(board->defImage().at(counter), 0xB8) << "counter 2 in mode 4";
     EXPECT_EQ(imageByte(counter + 1), 1);
     EXPECT_EQ(imageByte(counter + 2), 0x34);
     EXPECT_EQ(imageByte(counter + 3), 0x12);
-    EXPECT_EQ(imageByte(defIo + layout.io.dac + 2), 0xFF);
-    EXPECT_EQ(imageByte(defIo + layout.io.dac + 3), 0x0F);
-    EXPECT_EQ(imageByte(wdgIo + layout.io.dio), 0xC3);
-    EXPECT_EQ(imageByte(wdgIo + layout.io.dacRange), 0x1F);
+    EXPECT_EQ(imageByte(defIo + image::IoDac + 2), 0xFF);
+    EXPECT_EQ(imageByte(defIo + image::IoDac + 3), 0x0F);
+    EXPECT_EQ(imageByte(wdgIo + image::IoDio), 0xC3);
+    EXPECT_EQ(imageByte(wdgIo + image::IoDacRange), 0x1F);
 
     // Typed over, then read again: the board's values come back.
-    const Bytes record = board->defRecord();
     for (QLineEdit* e :
          {features.globalTickEdit, form.PwmRows[1].RightEdit, form.MapRows[3].LeftEdit,
           form.DefDioEdits[2], form.DefCtrRows[0].LoadEdit[2], form.DefDacEdits[1],
@@ -175,10 +148,23 @@ TEST_F(DeviceConfigWindowTest, AnEditedDefImageGoesToTheBoardAndReadsBack) {
     EXPECT_EQ(form.DefDacEdits[1]->text(), "0FFF");
     EXPECT_EQ(form.WdgDioEdits[0]->text(), "C3");
     EXPECT_EQ(panel.wdg_DACSetEdit->text(), "1F");
-    EXPECT_TRUE(log().contains("PWM[01] = bit index 01 @ 4B ticks, start = 0"));
-    EXPECT_TRUE(log().contains("MAP[03] = ( 09, 0B ) inverted = 0"));
-    EXPECT_EQ(log(),
-              Texts(config::PnpDescriptionLines(pnp)) + QStringList{""} + description(record));
+    // The factory record's lines with the edited ones in their places: 12000000 / (FFFF - F000)
+    // Hz, and 12000000 / F000 / 0A / 64 seconds.
+    const QString point = QLocale::system().decimalPoint();
+    QStringList edited = FactoryDefLines();
+    const auto replace = [&edited](const QString& line, const QString& by) {
+        ASSERT_TRUE(edited.contains(line)) << line.toStdString();
+        edited[edited.indexOf(line)] = by;
+    };
+    replace(Field("Global Tick Divisor:", 24, "FB4F   (10000 Hz)"),
+            Field("Global Tick Divisor:", 24, "F000   (2930" + point + "40293040293 Hz)"));
+    replace(Field("DEB Time Constant:", 24, "0" + point + "186523665190021 Seconds"),
+            Field("DEB Time Constant:", 24, "0" + point + "1953125 Seconds"));
+    replace("PWM[01] = bit index 01 @ 32 ticks, start = 1",
+            "PWM[01] = bit index 01 @ 4B ticks, start = 0");
+    replace("MAP[03] = ( 03, 0B ) inverted = 0", "MAP[03] = ( 09, 0B ) inverted = 0");
+    replace(Field("MAP Active Count:", 23, "00"), Field("MAP Active Count:", 23, "03"));
+    EXPECT_EQ(log(), DefaultBoardPnpLines() + QStringList{""} + edited);
 }
 
 TEST_F(DeviceConfigWindowTest, TheWdgImageChangesTheWatchdogPartAlone) {
@@ -198,21 +184,21 @@ TEST_F(DeviceConfigWindowTest, TheWdgImageChangesTheWatchdogPartAlone) {
     panel.wdgButton->click();
     expectSuccess();
     Bytes expected = before;
-    const std::size_t wdgIo = layout.wdgIo();
-    expected[config::DefLayout::WatchdogSeconds] = 0x2C;
-    expected[config::DefLayout::WatchdogSeconds + 1] = 0x01;
-    expected[wdgIo + layout.io.adc + 1] = 0x7E;
-    expected[wdgIo + layout.io.dio + 3] = 0xA5;
-    const std::size_t counter = wdgIo + layout.io.counter(0, 0);
+    const std::size_t wdgIo = image::WatchdogIo;
+    expected[image::WatchdogSeconds] = 0x2C;
+    expected[image::WatchdogSeconds + 1] = 0x01;
+    expected[wdgIo + image::IoAdc + 1] = 0x7E;
+    expected[wdgIo + image::IoDio + 3] = 0xA5;
+    const std::size_t counter = wdgIo + image::IoCounter(0);
     expected[counter] = 0x32;
     expected[counter + 1] = 1;
     expected[counter + 2] = 0xEF;
     expected[counter + 3] = 0xBE;
-    expected[wdgIo + layout.io.dac] = 0x01;
-    expected[wdgIo + layout.io.dac + 1] = 0x80;
+    expected[wdgIo + image::IoDac] = 0x01;
+    expected[wdgIo + image::IoDac + 1] = 0x80;
     EXPECT_EQ(board->defImage(), expected);
     EXPECT_EQ(log().value(log().size() - 2).left(8), "0x0010: ")
-        << "a dump of 2 + " << layout.io.size << " bytes ends on its second row";
+        << "a dump of 2 + 24 bytes ends on its second row";
 
     panel.wdgSecondsEdit->setText("0000");
     form.WdgDioEdits[3]->setText("00");

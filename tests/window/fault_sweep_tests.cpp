@@ -7,12 +7,11 @@
 // mistake shows. After a failure the whole window is compared with its state before the click:
 // only what the row names may change.
 
+#include "DefaultBoard.h"
 #include "Responsiveness.h"
 #include "WindowFixture.h"
 
 #include "codec/HexCodec.h"
-#include "config/DefLayout.h"
-#include "config/PnpDescriptor.h"
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 #include "tools/Memo.h"
@@ -84,13 +83,6 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 // case below).
 constexpr ResultCode kFailure = result::IoDeviceError;
 const QColor lime(0, 255, 0), red(255, 0, 0);
-
-QStringList Texts(const std::vector<std::string>& lines) {
-    QStringList texts;
-    for (const std::string& line : lines)
-        texts << QString::fromStdString(line);
-    return texts;
-}
 
 // The dump lines of count bytes, as the debug log shows them: the last is empty.
 QStringList DumpLines(std::uint16_t address, std::span<const std::uint8_t> bytes) {
@@ -164,7 +156,6 @@ public:
     tools::EepromPanel* eeprom = nullptr;
     tools::MonitorPanel* monitor = nullptr;
     tools::CounterPanel* counters = nullptr;
-    config::PnpDescriptor pnp;
 
     QStringList logBefore;
     Bytes defImageBefore;
@@ -183,7 +174,6 @@ protected:
         eeprom = form->eepromPanel;
         monitor = form->monitorPanel;
         counters = form->counterPanel;
-        pnp = board->pnpDescriptor();
 
         form->pnpTimerTimer(form->pnpTimer);
         ASSERT_EQ(form->pnpTimer->Tag, 0) << "the board is found";
@@ -313,7 +303,7 @@ const QStringList kStagedFields{"ReqEdit",       "ValueEdit",     "IndexEdit",
 // The log after "Read PNP+DEF" stopped once the descriptor was read: the separator, the
 // description and the separator after it.
 void ExpectLogEndsAfterTheDescription(SweepTest& t) {
-    t.expectLogAdded(QStringList{""} + Texts(config::PnpDescriptionLines(t.pnp)) + QStringList{""});
+    t.expectLogAdded(QStringList{""} + DefaultBoardPnpLines() + QStringList{""});
 }
 
 // Another board in place of the one whose descriptor the window read, so that a descriptor
@@ -322,12 +312,12 @@ void SwapInAnotherBoard(SweepTest& t) {
     device::BoardDescription description = device::sim::FirmwareModel::DefaultDescription();
     description.dioByteCount = 3;
     description.counterBlockCount = 2;
-    config::PnpDescriptor descriptor = device::sim::FirmwareModel::DefaultDescriptor(description);
-    descriptor.RevMinor = 0x07;
-    descriptor.PWMMaxChannels = 4;
-    descriptor.MAPMaxOps = 16;
+    device::sim::PnpTable pnp = device::sim::FirmwareModel::DefaultPnpTable(description);
+    pnp.revisionMinor = 0x07;
+    pnp.pwmChannels = 4;
+    pnp.mapOperations = 16;
     t.bus.unplug(t.board);
-    t.board = t.bus.plug(std::make_shared<device::sim::FirmwareModel>(description, descriptor));
+    t.board = t.bus.plug(std::make_shared<device::sim::FirmwareModel>(description, pnp));
 }
 
 // The monitor with the DIO inputs held, so that each line has a known content, and with the
@@ -468,7 +458,7 @@ std::vector<Row> Handlers() {
            [](SweepTest& t) {
                t.expectLogAdded({"", "The pnp table is empty", ""});
                EXPECT_EQ(t.form->PNPValid, 0);
-               EXPECT_EQ(t.form->PNPStruct, t.pnp);
+               EXPECT_EQ(t.form->PNPStruct, DefaultBoardPnpStruct());
                EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "no DEF read";
            }}}},
         {"ReadPnpDescriptor",
@@ -492,7 +482,6 @@ std::vector<Row> Handlers() {
          {{"TwelveBytes", vendor::DefRequest, 12, 0,
            [](SweepTest& t) {
                // Up to the first PWM channel from the board, every field after it 0.
-               const config::DefLayout layout = config::DefLayoutOf(t.pnp);
                EXPECT_EQ(t.features->globalTickEdit->text(), "FB4F");
                EXPECT_EQ(t.features->pwmTickEdit->text(), "200");
                EXPECT_EQ(t.form->PwmRows[0].RightEdit->text(), "50");
@@ -513,9 +502,8 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(counters.ModeCombo[2]->currentIndex(), 0);
                EXPECT_FALSE(counters.LoadCheck[0]->isChecked());
                EXPECT_EQ(counters.LoadEdit[1]->text(), "0000");
-               const QString closing = QString("parsed DEFBuf data amounted to %1 Bytes.")
-                                           .arg(QString::number(layout.recordSize(), 16).toUpper());
-               EXPECT_TRUE(t.log().back().startsWith(closing)) << t.log().back().toStdString();
+               EXPECT_TRUE(t.log().back().startsWith("parsed DEFBuf data amounted to 8D Bytes."))
+                   << t.log().back().toStdString();
            }},
           {"Nothing", vendor::DefRequest, 0, 0,
            [](SweepTest& t) {
@@ -540,7 +528,7 @@ std::vector<Row> Handlers() {
          true,
          {"ListData"},
          [](SweepTest& t) {
-             const std::size_t size = config::DefLayoutOf(t.pnp).size();
+             const std::size_t size = default_board::ImageSize;
              const QStringList added = t.log().mid(t.logBefore.size());
              ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
              EXPECT_TRUE(added.front().startsWith("0x0000: BC 0A EF 0D 0C "))
@@ -555,7 +543,7 @@ std::vector<Row> Handlers() {
          true,
          {"ListData"},
          [](SweepTest& t) {
-             const std::size_t size = config::DefLayoutOf(t.pnp).wdgImageSize();
+             const std::size_t size = default_board::WdgImageSize;
              const QStringList added = t.log().mid(t.logBefore.size());
              ASSERT_EQ(added.size(), static_cast<int>((size + 15) / 16 + 1));
              EXPECT_TRUE(added.front().startsWith("0x0000: EF 0D ")) << added.front().toStdString();

@@ -1,10 +1,9 @@
 // The feature commands and the EEPROM tools on the simulated board, through the window.
 
+#include "DefaultBoard.h"
 #include "WindowFixture.h"
 
 #include "codec/HexCodec.h"
-#include "codec/NumberText.h"
-#include "config/DefLayout.h"
 #include "device/VendorRequests.h"
 #include "tools/Memo.h"
 
@@ -80,34 +79,30 @@ TEST_F(FeatureWindowTest, ConfiguredFeaturesWrittenIntoEepromShowInTheDefDump) {
     features.SetDefaults->click();
     expectSuccess();
     const Bytes record = board->defRecord();
-    const config::DefLayout layout = config::DefLayoutOf(board->pnpDescriptor());
-    const auto field = [&](std::size_t at) {
-        return record.at(config::DefLayout::RecordHeader + at);
-    };
-    EXPECT_EQ(field(config::DefLayout::LatchTick), 0x2A);
-    EXPECT_EQ(field(config::DefLayout::DebTick), 0x0B);
-    EXPECT_EQ(field(config::DefLayout::DebTime), 0x33);
-    EXPECT_EQ(field(config::DefLayout::GlobalTick), 0x00);
-    EXPECT_EQ(field(config::DefLayout::GlobalTick + 1), 0xF0);
-    EXPECT_EQ(field(config::DefLayout::PwmTick), 150);
-    EXPECT_EQ(field(layout.pwmEntry(0)), 0x83);
-    EXPECT_EQ(field(layout.pwmEntry(0) + 1), 50);
-    EXPECT_EQ(field(layout.pwmEntry(1)), 0) << "entries without a row are 0";
-    EXPECT_EQ(field(layout.pwmCount()), 1);
-    EXPECT_EQ(field(layout.mapTick()), 99);
-    EXPECT_EQ(field(layout.mapEntry(0)), 0x02);
-    EXPECT_EQ(field(layout.mapEntry(0) + 1), 0x85);
-    EXPECT_EQ(field(layout.mapCount()), 1);
+    namespace image = default_board;
+    const auto field = [&](std::size_t at) { return record.at(image::RecordHeader + at); };
+    EXPECT_EQ(field(image::LatchTick), 0x2A);
+    EXPECT_EQ(field(image::DebTick), 0x0B);
+    EXPECT_EQ(field(image::DebTime), 0x33);
+    EXPECT_EQ(field(image::GlobalTick), 0x00);
+    EXPECT_EQ(field(image::GlobalTick + 1), 0xF0);
+    EXPECT_EQ(field(image::PwmTick), 150);
+    EXPECT_EQ(field(image::PwmChannel(0)), 0x83);
+    EXPECT_EQ(field(image::PwmChannel(0) + 1), 50);
+    EXPECT_EQ(field(image::PwmChannel(1)), 0) << "entries without a row are 0";
+    EXPECT_EQ(field(image::PwmCount), 1);
+    EXPECT_EQ(field(image::MapTick), 99);
+    EXPECT_EQ(field(image::MapOperation(0)), 0x02);
+    EXPECT_EQ(field(image::MapOperation(0) + 1), 0x85);
+    EXPECT_EQ(field(image::MapCount), 1);
 
     form.eepromPanel->ListClear->click();
     form.eepromPanel->ReadDEFRaw->click();
     expectSuccess();
     EXPECT_EQ(log(), dumpLines(vendor::DefTableAddress, record));
     // The length byte counts the bytes after it: one less than the closing count of
-    // "Read PNP+DEF", which counts the length byte too.
-    const std::size_t parsedBytes = config::DefLayout::RecordHeader + layout.size();
-    EXPECT_EQ(log().value(0).mid(8, 3),
-              QString::fromStdString(codec::ToHex(std::uint32_t(parsedBytes - 1), 2) + " "));
+    // "Read PNP+DEF" (8D), which counts the length byte too.
+    EXPECT_EQ(log().value(0).mid(8, 3), "8C ");
 }
 
 TEST_F(FeatureWindowTest, RestoreFactoryDefaultsBringsBackTheFactoryTable) {
@@ -115,13 +110,11 @@ TEST_F(FeatureWindowTest, RestoreFactoryDefaultsBringsBackTheFactoryTable) {
     features.latchEdit->setText("77");
     features.latchBtn->click();
     features.SetDefaults->click();
-    ASSERT_NE(board->defImage(),
-              device::sim::FirmwareModel::FactoryDefImage(board->pnpDescriptor()));
+    ASSERT_NE(board->defImage(), device::sim::FirmwareModel::FactoryDefImage(board->pnpTable()));
 
     features.RestoreDefaults->click();
     expectSuccess();
-    EXPECT_EQ(board->defImage(),
-              device::sim::FirmwareModel::FactoryDefImage(board->pnpDescriptor()));
+    EXPECT_EQ(board->defImage(), device::sim::FirmwareModel::FactoryDefImage(board->pnpTable()));
     form.eepromPanel->ReadDEFRaw->click();
     EXPECT_EQ(log(), dumpLines(vendor::DefTableAddress, board->defRecord()));
 }

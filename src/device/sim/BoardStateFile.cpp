@@ -130,10 +130,10 @@ std::string SystemError(const std::string& what, const std::filesystem::path& fi
 std::string BoardStateText(const FirmwareModel& board) {
     const FirmwareModel::State state = board.state();
     const BoardDescription& description = board.description();
-    json eeprom = json::array();
+    nlohmann::ordered_json eeprom = nlohmann::ordered_json::array();
     for (std::size_t at = 0; at < state.eeprom.size(); at += kEepromRowBytes)
         eeprom.push_back(HexOf(std::span(state.eeprom).subspan(at, kEepromRowBytes)));
-    json counters = json::array();
+    nlohmann::ordered_json counters = nlohmann::ordered_json::array();
     for (const SimulatedCounters::Setting& counter : state.counters) {
         const auto named = std::find_if(std::begin(kCounterStates), std::end(kCounterStates),
                                         [&](const auto& s) { return s.first == counter.state; });
@@ -146,7 +146,7 @@ std::string BoardStateText(const FirmwareModel& board) {
                                       static_cast<std::uint8_t>(description.productId)};
     std::string productIdText = HexOf(productId);
     std::erase(productIdText, ' ');
-    const json file = {
+    const nlohmann::ordered_json file = {
         {"format", kFormat},
         {"version", kVersion},
         {"board",
@@ -160,7 +160,7 @@ std::string BoardStateText(const FirmwareModel& board) {
         {"dioOutputMask", state.dioOutputMask},
         {"counters", counters},
     };
-    return file.dump(1) + "\n";
+    return file.dump(2) + "\n";
 }
 
 void RestoreBoardState(FirmwareModel& board, std::string_view text) {

@@ -3,8 +3,6 @@
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 
-#include "config/DefLayout.h"
-
 #include <algorithm>
 #include <iterator>
 #include <numeric>
@@ -27,11 +25,11 @@ BoardDescription FirmwareModel::DefaultDescription() {
 }
 
 FirmwareModel::FirmwareModel(BoardDescription description)
-    : FirmwareModel(description, DefaultDescriptor(description)) {}
+    : FirmwareModel(description, DefaultPnpTable(description)) {}
 
-FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor)
-    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF), pnp_(descriptor),
-      defImage_(FactoryDefImage(descriptor)) {
+FirmwareModel::FirmwareModel(BoardDescription description, PnpTable pnp)
+    : description_(std::move(description)), eeprom_(vendor::EepromSize, 0xFF), pnp_(pnp),
+      record_(FactoryRecord(pnp)) {
     // The boot area keeps the product id, low byte first.
     eeprom_[vendor::ProductWordAddress] = static_cast<std::uint8_t>(description_.productId);
     eeprom_[vendor::ProductWordAddress + 1] =
@@ -40,13 +38,8 @@ FirmwareModel::FirmwareModel(BoardDescription description, config::PnpDescriptor
     const auto user = eeprom_.begin() + vendor::UserAreaAddress;
     std::iota(user, user + vendor::UserAreaSize, std::uint8_t{0});
     // The watchdog request carries the board's WDG image: its length is kept for the host.
-    eeprom_[vendor::WatchdogLengthAddress] = static_cast<std::uint8_t>(
-        std::min<std::size_t>(config::DefLayoutOf(pnp_).wdgImageSize(), 0xFF));
-}
-
-std::vector<std::uint8_t> FirmwareModel::defImage() const {
-    std::lock_guard lock(mutex_);
-    return defImage_;
+    eeprom_[vendor::WatchdogLengthAddress] =
+        static_cast<std::uint8_t>(std::min<std::size_t>(layout_.wdgImageSize(), 0xFF));
 }
 
 FirmwareModel::Identity FirmwareModel::identity() const {
@@ -76,7 +69,7 @@ void FirmwareModel::setDioInputs(std::span<const std::uint8_t> bytes) {
 
 FirmwareModel::State FirmwareModel::state() const {
     std::lock_guard lock(mutex_);
-    return {identity_, eeprom_, defImage_, dioOutputs_, dioOutputMask_, counters_.settings()};
+    return {identity_, eeprom_, imageLocked(), dioOutputs_, dioOutputMask_, counters_.settings()};
 }
 
 void FirmwareModel::restore(const State& state) {
@@ -84,9 +77,9 @@ void FirmwareModel::restore(const State& state) {
     if (state.eeprom.size() != eeprom_.size())
         throw std::invalid_argument("the EEPROM holds " + std::to_string(eeprom_.size()) +
                                     " bytes");
-    if (state.defImage.size() != defImage_.size())
+    if (state.defImage.size() != layout_.imageSize())
         throw std::invalid_argument("this board's DEF image is " +
-                                    std::to_string(defImage_.size()) + " bytes long");
+                                    std::to_string(layout_.imageSize()) + " bytes long");
     if (state.dioOutputs.size() != dioOutputs_.size())
         throw std::invalid_argument("this board has " + std::to_string(dioOutputs_.size()) +
                                     " DIO bytes");
@@ -94,7 +87,8 @@ void FirmwareModel::restore(const State& state) {
     counters_.restore(state.counters, SimulatedCounters::Clock::now());
     identity_ = state.identity;
     eeprom_ = state.eeprom;
-    defImage_ = state.defImage;
+    std::copy(state.defImage.begin(), state.defImage.end(),
+              record_.begin() + DefRecordLayout::ImageStart);
     dioOutputs_ = state.dioOutputs;
     dioOutputMask_ = state.dioOutputMask;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "FirmwareRecord.h"
 #include "SimulatedCounters.h"
 #include "SimulatedDio.h"
 
-#include "config/PnpDescriptor.h"
 #include "device/UsbTransport.h"
+#include "device/VendorRequests.h"
 
 #include <array>
 #include <cstdint>
@@ -23,29 +24,32 @@ public:
 
     // The identity of a Trevalon build; only bytes 0 and 2 mark it as one.
     static constexpr Identity TrevalonIdentity{0x03, 0x01, 0x03};
-    static constexpr std::uint16_t FirmwareInfoAddress = 0x8000;
+    // The identity request reads the firmware's info area from this address on.
+    static constexpr std::uint16_t FirmwareInfoAddress = vendor::IdentityValue;
 
     // A 32-bit DIO board with one counter block.
     static BoardDescription DefaultDescription();
 
     explicit FirmwareModel(BoardDescription description = DefaultDescription());
-    // A board with a descriptor of its own; its DIO bytes and counter blocks are the
+    // A board with a PNP table of its own; its DIO bytes and counter blocks are the
     // description's.
-    FirmwareModel(BoardDescription description, config::PnpDescriptor descriptor);
+    FirmwareModel(BoardDescription description, PnpTable pnp);
 
-    // The descriptor the default board reports for a description: 8 PWM channels and 32 MAP
+    // The PNP table the default board reports for a description: 8 PWM channels and 32 MAP
     // operations, DEB and LATCH supported.
-    static config::PnpDescriptor DefaultDescriptor(const BoardDescription& description);
+    static PnpTable DefaultPnpTable(const BoardDescription& description);
     // The DEF image the board starts with and restores as its factory defaults.
-    static std::vector<std::uint8_t> FactoryDefImage(const config::PnpDescriptor& descriptor);
+    static std::vector<std::uint8_t> FactoryDefImage(const PnpTable& pnp);
 
-    // Fixed for the board's life, so it needs no lock.
+    // Fixed for the board's life, so they need no lock.
     const BoardDescription& description() const { return description_; }
+    const PnpTable& pnpTable() const { return pnp_; }
 
-    config::PnpDescriptor pnpDescriptor() const { return pnp_; }
+    // The DEF image in RAM: the record from the global tick on, whole.
     std::vector<std::uint8_t> defImage() const;
     // The DEF record as the board reports it and stores it in EEPROM: the length byte (the
-    // number of bytes that follow), the revision byte, then the DEF image.
+    // number of bytes that follow), the revision byte, then the DEF image; a record longer
+    // than its length byte can count is cut there.
     std::vector<std::uint8_t> defRecord() const;
     static constexpr std::uint8_t DefRecordRevision = 0x01;
 
@@ -99,8 +103,11 @@ private:
         OutHandler out;
     };
     static const Handler* findHandler(std::uint8_t request);
-    // Copies a reply into data, as much as fits; returns the bytes delivered.
+    // The record a board of this table holds from the factory: length, revision, image.
+    static std::vector<std::uint8_t> FactoryRecord(const PnpTable& pnp);
     std::vector<std::uint8_t> defRecordLocked() const;
+    std::vector<std::uint8_t> imageLocked() const;
+    // Copies a reply into data, as much as fits; returns the bytes delivered.
     static std::uint32_t deliver(std::span<const std::uint8_t> from, std::span<std::uint8_t> to);
 
     // Called with mutex_ held. Each group lives in a file of its own.
@@ -160,10 +167,10 @@ private:
     mutable std::mutex mutex_;
     Identity identity_ = TrevalonIdentity;
     std::vector<std::uint8_t> eeprom_;
-    // The board's own descriptor, and its DEF image in RAM (the record without its length
-    // and revision bytes), laid out from that descriptor.
-    const config::PnpDescriptor pnp_;
-    std::vector<std::uint8_t> defImage_;
+    // The board's PNP table, and its DEF record in RAM laid out from it.
+    const PnpTable pnp_;
+    const DefRecordLayout layout_{pnp_};
+    std::vector<std::uint8_t> record_;
     SimulatedDio dio_{description_.dioByteCount, SimulatedDio::Clock::now()};
     // What the DIO configuration request set: the output bytes, and the control byte whose
     // bit b makes DIO byte b an output (bytes from 8 on are always inputs).

@@ -14,8 +14,6 @@
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
 
-#include "config/DefLayout.h"
-
 #include <algorithm>
 
 namespace device::sim {
@@ -28,34 +26,30 @@ constexpr std::uint16_t kRamAndEeprom = 1;
 } // namespace
 
 std::vector<std::uint8_t> FirmwareModel::watchdogSetupLocked() const {
-    const config::DefLayout layout = config::DefLayoutOf(pnp_);
-    std::vector<std::uint8_t> setup(layout.wdgImageSize());
-    std::copy_n(defImage_.begin() + config::DefLayout::WatchdogSeconds, 2,
-                setup.begin() + config::DefLayout::WdgImageSeconds);
-    std::copy_n(defImage_.begin() + static_cast<std::ptrdiff_t>(layout.wdgIo()), layout.io.size,
-                setup.begin() + config::DefLayout::WdgImageIo);
+    const auto seconds = record_.begin() + DefRecordLayout::WatchdogSeconds;
+    const auto io = record_.begin() + static_cast<std::ptrdiff_t>(layout_.watchdogIo());
+    std::vector<std::uint8_t> setup(seconds, seconds + 2);
+    setup.insert(setup.end(), io, io + static_cast<std::ptrdiff_t>(layout_.io.size));
     return setup;
 }
 
+// The DEF table in EEPROM is a copy of the record, at the same offsets.
 bool FirmwareModel::watchdogSetupStoredLocked() const {
     const std::vector<std::uint8_t> record = defRecordLocked();
     const auto stored = eeprom_.begin() + vendor::DefTableAddress;
-    if (stored[0] != record[0])
+    if (stored[DefRecordLayout::Length] != record[DefRecordLayout::Length])
         return false;
-    const config::DefLayout layout = config::DefLayoutOf(pnp_);
-    const auto same = [&](std::size_t imageOffset, std::size_t count) {
-        const std::size_t at = config::DefLayout::RecordHeader + imageOffset;
+    const auto same = [&](std::size_t at, std::size_t count) {
         return at + count <= record.size() &&
                std::equal(record.begin() + at, record.begin() + at + count, stored + at);
     };
-    return same(config::DefLayout::WatchdogSeconds, 2) && same(layout.wdgIo(), layout.io.size);
+    return same(DefRecordLayout::WatchdogSeconds, 2) && same(layout_.watchdogIo(), layout_.io.size);
 }
 
 ResultCode FirmwareModel::readWatchdog(const ControlSetup&, std::span<std::uint8_t> data,
                                        std::uint32_t& received) {
     const std::vector<std::uint8_t> setup = watchdogSetupLocked();
-    const bool running = setup[config::DefLayout::WdgImageSeconds] != 0 ||
-                         setup[config::DefLayout::WdgImageSeconds + 1] != 0;
+    const bool running = setup[0] != 0 || setup[1] != 0;
     std::vector<std::uint8_t> reply = {
         static_cast<std::uint8_t>(running ? 1 : 0),
         static_cast<std::uint8_t>(watchdogSetupStoredLocked() ? 1 : 0),
@@ -77,19 +71,17 @@ ResultCode FirmwareModel::writeWatchdog(const ControlSetup& setup,
     // else the whole record, so that the table is never half of one layout.
     const std::vector<std::uint8_t> record = defRecordLocked();
     const auto stored = eeprom_.begin() + vendor::DefTableAddress;
-    if (stored[0] != record[0]) {
+    if (stored[DefRecordLayout::Length] != record[DefRecordLayout::Length]) {
         std::copy(record.begin(), record.end(), stored);
         return result::Success;
     }
-    const config::DefLayout layout = config::DefLayoutOf(pnp_);
-    const auto copy = [&](std::size_t imageOffset, std::size_t count) {
-        const std::size_t at = config::DefLayout::RecordHeader + imageOffset;
+    const auto copy = [&](std::size_t at, std::size_t count) {
         const std::size_t end = std::min(at + count, record.size());
         if (at < end)
             std::copy(record.begin() + at, record.begin() + end, stored + at);
     };
-    copy(config::DefLayout::WatchdogSeconds, 2);
-    copy(layout.wdgIo(), layout.io.size);
+    copy(DefRecordLayout::WatchdogSeconds, 2);
+    copy(layout_.watchdogIo(), layout_.io.size);
     return result::Success;
 }
 
