@@ -68,12 +68,16 @@ struct EmulatedBoard {
 
     void answer(UMockdevIoctlClient* client) {
         std::lock_guard lock(bus->mutex_);
-        if (gone) {
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        const gulong request = umockdev_ioctl_client_get_request(client);
+        // As the kernel does, a board gone still hands back the URBs that completed before;
+        // libusb would otherwise wait for them for ever, as it takes a disconnect only from poll.
+        const bool reaping = request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB;
+        if (gone && !(reaping && !reapable.empty())) {
             umockdev_ioctl_client_complete(client, -1, ENODEV);
             return;
         }
-        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-        switch (umockdev_ioctl_client_get_request(client)) {
+        switch (request) {
         case USBDEVFS_SUBMITURB:
             submit(client, arg);
             return;

@@ -22,6 +22,9 @@ struct BoardDescription {
     // False when the counts could not be read (the board answered, but the read failed on
     // the way); the library reads them again when asked for them.
     bool countsKnown = true;
+    // Where the board sits, as the system names it (for USB "bus-port.port"); empty when the
+    // transport has no such places.
+    std::string place = {};
     // Where the board sits, as the bus numbers it (transfer traces name boards by these).
     std::uint16_t busNumber = 0;
     std::uint8_t address = 0;

@@ -2,7 +2,7 @@
 
 #include "MainUnit.h"
 
-#include "device/ResultCodes.h"
+#include "config/ResultLineText.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -12,16 +12,6 @@ namespace shell {
 namespace {
 const QColor lime(0, 255, 0);
 const QColor red(255, 0, 0);
-
-// The error texts end with a line break; blanks and control characters go at both ends.
-QString trimmed(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
-        --last;
-    return QString::fromStdString(text.substr(first, last - first));
-}
 
 void paintBackground(QLabel* label, const QColor& colour) {
     if (label->palette().color(QPalette::Window) == colour)
@@ -45,7 +35,7 @@ std::uint32_t TMainForm::ShowResult(std::uint32_t code) {
         setText(SuccLabel, QString());
         paintBackground(SuccLabel, lime);
     } else {
-        setText(SuccLabel, QString::number(code) + ": " + trimmed(device::SystemErrorText(code)));
+        setText(SuccLabel, QString::fromStdString(config::ResultLineText(code)));
         paintBackground(SuccLabel, red);
     }
     // Arming it again does not restart it: the colour goes 500 ms after the first arming.

@@ -79,6 +79,17 @@ std::vector<Found> MatchingDevices(const DeviceList& list, std::uint16_t vendorI
     return found;
 }
 
+// "bus-port.port...", as Linux names a USB device; the address alone when there are no ports.
+std::string PlaceName(const std::vector<std::uint8_t>& place) {
+    std::string name = std::to_string(place.front());
+    const std::size_t ports = place.size() - 2; // bus first, address last
+    for (std::size_t n = 0; n < ports; ++n)
+        name += (n == 0 ? "-" : ".") + std::to_string(place[1 + n]);
+    if (ports == 0)
+        name += ":" + std::to_string(place.back());
+    return name;
+}
+
 // The product string, or none when the board has none or it cannot be read; the result is
 // libusb's (a time-out tells that the board does not answer).
 int ReadProductString(libusb_device_handle* handle, std::uint8_t index, std::string& name) {
@@ -200,6 +211,7 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         BoardDescription description;
         description.productId = each.descriptor.idProduct;
         description.openResult = boards_[place].openResult;
+        description.place = PlaceName(each.place);
         description.busNumber = libusb_get_bus_number(each.device);
         description.address = libusb_get_device_address(each.device);
         if (boards_[place].handle) {

@@ -1,0 +1,156 @@
+#include "Connection.h"
+
+#include "Errors.h"
+
+#include "codec/NumberText.h"
+#include "device/ResultCodes.h"
+#include "device/sim/SimulatedBus.h"
+#ifdef TREVALON_WITH_LIBUSB
+#include "device/usb/UsbBus.h"
+#endif
+
+#include <bit>
+
+namespace cli {
+
+namespace {
+
+using device::DeviceIndex;
+using device::DeviceLibrary;
+using device::ResultCode;
+
+// The library with its one attached board being board n of the bus.
+class PickedBoardLibrary final : public DeviceLibrary {
+public:
+    PickedBoardLibrary(DeviceLibrary& inner, DeviceIndex board) : inner_(inner), board_(board) {}
+
+    std::uint32_t GetDevices() override { return inner_.GetDevices(); }
+    ResultCode QueryDeviceInfo(DeviceIndex device, std::uint32_t* productId,
+                               std::uint32_t* nameLength, std::span<char> name,
+                               std::uint32_t* dioByteCount,
+                               std::uint32_t* counterBlockCount) override {
+        return inner_.QueryDeviceInfo(at(device), productId, nameLength, name, dioByteCount,
+                                      counterBlockCount);
+    }
+    ResultCode ClearDevices() override { return inner_.ClearDevices(); }
+    ResultCode GenericVendorRead(DeviceIndex device, std::uint8_t request, std::uint16_t value,
+                                 std::uint16_t index, std::uint32_t& length,
+                                 std::span<std::uint8_t> data) override {
+        return inner_.GenericVendorRead(at(device), request, value, index, length, data);
+    }
+    ResultCode GenericVendorWrite(DeviceIndex device, std::uint8_t request, std::uint16_t value,
+                                  std::uint16_t index,
+                                  std::span<const std::uint8_t> data) override {
+        return inner_.GenericVendorWrite(at(device), request, value, index, data);
+    }
+    ResultCode DIO_ReadAll(DeviceIndex device, std::span<std::uint8_t> data) override {
+        return inner_.DIO_ReadAll(at(device), data);
+    }
+    ResultCode CTR_8254ReadAll(DeviceIndex device, std::span<std::uint16_t> readings) override {
+        return inner_.CTR_8254ReadAll(at(device), readings);
+    }
+    ResultCode CTR_StartOutputFreq(DeviceIndex device, std::uint32_t block, double& hz) override {
+        return inner_.CTR_StartOutputFreq(at(device), block, hz);
+    }
+    ResultCode CTR_8254ModeLoad(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
+                                std::uint8_t controlWord, std::uint16_t loadValue) override {
+        return inner_.CTR_8254ModeLoad(at(device), block, counter, controlWord, loadValue);
+    }
+    ResultCode CTR_8254Mode(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
+                            std::uint8_t controlWord) override {
+        return inner_.CTR_8254Mode(at(device), block, counter, controlWord);
+    }
+
+private:
+    DeviceIndex at(DeviceIndex device) const { return device == device::diOnly ? board_ : device; }
+
+    DeviceLibrary& inner_;
+    DeviceIndex board_;
+};
+
+#ifdef TREVALON_USB_VENDOR_ID
+constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
+#else
+constexpr std::optional<std::uint16_t> BuildVendorId;
+#endif
+
+std::string BoardList(const std::vector<device::BoardDescription>& boards, bool simulated) {
+    std::string text;
+    for (std::size_t n = 0; n < boards.size(); ++n)
+        text += "\n  " + BoardLine(n, boards[n], simulated);
+    return text;
+}
+
+} // namespace
+
+Connection::Connection(const BoardChoice& choice)
+    : simulated_(choice.simulated), picked_(choice.board) {
+    if (choice.simulated) {
+        auto bus = std::make_unique<device::sim::SimulatedBus>();
+        simulatedBoard_ = bus->plug();
+        for (std::uint32_t n = 1; n < choice.simulatedBoards; ++n)
+            bus->plug();
+        transport_ = std::move(bus);
+    } else {
+        const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
+#ifdef TREVALON_WITH_LIBUSB
+        if (!vendor)
+            throw UsageError("built without a USB vendor id: give it with --vendor HEX, or use "
+                             "--sim for the simulated board");
+        auto bus = std::make_unique<device::usb::UsbBus>(vendor);
+        if (bus->startResult() != 0)
+            throw BoardFailure(bus->startResult(), "libusb could not be started");
+        transport_ = std::move(bus);
+#else
+        (void)vendor;
+        throw UsageError("built without libusb: only --sim is available");
+#endif
+    }
+    device::UsbTransport* traced = transport_.get();
+    if (!choice.tracePath.empty()) {
+        std::string error;
+        recorder_ = device::trace::OpenStreamingRecorder(*transport_, choice.tracePath, error);
+        if (!recorder_)
+            throw UsageError("--trace: " + error);
+        traced = recorder_.get();
+    }
+    library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
+}
+
+std::string Connection::traceProblem() const {
+    return recorder_ ? recorder_->streamProblem() : std::string();
+}
+
+Connection::~Connection() = default;
+
+std::vector<device::BoardDescription> Connection::boards() {
+    return transport_->enumerate();
+}
+
+device::DeviceLibrary& Connection::library() {
+    if (pickedLibrary_)
+        return *pickedLibrary_;
+    const int count = std::popcount(library_->GetDevices());
+    if (picked_) {
+        if (*picked_ >= static_cast<std::uint32_t>(count))
+            throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
+                             std::to_string(count) + " attached" + BoardList(boards(), simulated_));
+        pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
+        return *pickedLibrary_;
+    }
+    if (count > 1)
+        throw UsageError("several boards are attached; pick one with --board N:" +
+                         BoardList(boards(), simulated_));
+    return *library_;
+}
+
+std::string BoardLine(std::size_t index, const device::BoardDescription& board, bool simulated) {
+    const std::string place = !board.place.empty() ? board.place : simulated ? "simulated" : "-";
+    std::string line = std::to_string(index) + "  " + codec::ToHex(board.productId, 4) + "  " +
+                       board.name + "  " + place;
+    if (board.openResult != 0)
+        line += "  (cannot be opened: " + std::to_string(board.openResult) + ")";
+    return line;
+}
+
+} // namespace cli
