@@ -378,7 +378,7 @@ void DefWrite(Run& run, const std::string& path, bool wdgOnly) {
 }
 
 // A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted.
-config::BitRowText Row(const std::string& text, std::int64_t leftMax, std::int64_t rightMax) {
+config::BitRowTexts Row(const std::string& text, std::int64_t leftMax, std::int64_t rightMax) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
@@ -430,7 +430,7 @@ void Feature(Run& run, const std::string& which, const FeatureArgs& a) {
             Number(a.count, "COUNT", 0, static_cast<std::int64_t>(entries));
             if (a.rows.size() > entries)
                 throw UsageError("ROW: the table has room for " + std::to_string(entries));
-            std::vector<config::BitRowText> rows;
+            std::vector<config::BitRowTexts> rows;
             for (const auto& row : a.rows)
                 rows.push_back(pwm ? Row(row, 127, 255) : Row(row, 255, 127));
             if (pwm) {
