@@ -58,13 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(config::WriteByteLine(address.value_or(0), byte).size() >= 10);
 
     const std::uint8_t lengthByte = received.empty() ? 0 : received[0];
-    const std::uint32_t length = config::TableDumpLength(lengthPrefixed, fixedLength, lengthByte);
-    if (!lengthPrefixed)
-        Require(length == fixedLength);
-    else if (lengthByte == 0 || lengthByte == 0xFF)
-        Require(length == 0);
-    else
-        Require(length == lengthByte + 1u && length <= 255);
+    // What the dump asks for: a fixed length, or the length byte and what it counts (an
+    // erased byte, 0xFF, counts none).
+    std::uint32_t length = fixedLength;
+    if (lengthPrefixed)
+        length = lengthByte == 0 || lengthByte == 0xFF ? 0 : lengthByte + 1u;
 
     // The panel shows what was asked and what arrived, whichever is less.
     const auto shown = received.first(std::min<std::size_t>(received.size(), length));

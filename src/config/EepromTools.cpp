@@ -44,14 +44,6 @@ std::string WriteByteLine(std::uint16_t address, std::uint8_t value) {
     return "0x" + codec::ToHex(address, 4) + " < " + codec::ToHex(value, 2);
 }
 
-std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
-                              std::uint8_t lengthByte) {
-    if (!lengthPrefixed)
-        return fixedLength;
-    const std::uint32_t counted = lengthByte == 0xFF ? 0 : lengthByte;
-    return counted == 0 ? 0 : counted + 1;
-}
-
 std::string TableDumpText(std::uint16_t address, std::string_view name, std::uint32_t readLength,
                           std::span<const std::uint8_t> received) {
     if (readLength == 0)

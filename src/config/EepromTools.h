@@ -34,12 +34,6 @@ std::string BadWriteAddressMessage(std::string_view text);
 std::string ReadByteLine(std::uint16_t address, std::uint8_t value);
 std::string WriteByteLine(std::uint16_t address, std::uint8_t value);
 
-// How many bytes a table dump reads: a fixed-length table its length; a length-prefixed
-// one its length byte and the bytes that byte counts (0xFF, erased, counts none), or
-// nothing at all when it counts none.
-std::uint32_t TableDumpLength(bool lengthPrefixed, std::uint32_t fixedLength,
-                              std::uint8_t lengthByte);
-
 // What a dump of table `name` at `address` adds to the debug log: the line that the table
 // is empty when it read nothing, otherwise the hex dump of the bytes received, at most
 // readLength of them, each line ending in CR LF.

@@ -75,29 +75,6 @@ TEST(EepromByteTools, LogLinesShowAddressAndByteInUpperCaseHex) {
     EXPECT_EQ(config::WriteByteLine(0x10, 0x3C), "0x0010 < 3C");
 }
 
-TEST(EepromTableDump, LengthByteDecidesHowMuchIsRead) {
-    struct Case {
-        const char* name;
-        bool lengthPrefixed;
-        std::uint32_t fixedLength;
-        std::uint8_t lengthByte;
-        std::uint32_t length;
-    };
-    const Case cases[] = {
-        {"erased length byte", true, 0, 0xFF, 0},
-        {"zero length byte", true, 0, 0x00, 0},
-        {"one byte and its length byte", true, 0, 0x01, 2},
-        {"sixteen bytes", true, 0, 0x10, 17},
-        {"the longest table", true, 0, 0xFE, 255},
-        {"fixed length ignores the byte", false, 32, 0xFF, 32},
-        {"fixed length of nothing", false, 0, 0x10, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(config::TableDumpLength(c.lengthPrefixed, c.fixedLength, c.lengthByte), c.length);
-    }
-}
-
 TEST(EepromTableDump, AnEmptyTableIsOneLineNamingIt) {
     EXPECT_EQ(config::TableDumpText(0x1F00, "DEF", 0, {}), "The DEF table is empty");
     EXPECT_EQ(config::TableDumpText(0x1E00, "USER", 0, {}), "The USER table is empty");
