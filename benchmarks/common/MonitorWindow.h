@@ -6,6 +6,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/FirmwareModel.h"
 #include "device/sim/SimulatedBus.h"
+#include "device/trace/TransferRecorder.h"
 #include "shell/MainUnit.h"
 #include "shell/MessageBoxes.h"
 #include "tools/MonitorPanel.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -77,17 +79,28 @@ public:
     void error(const QString&) override {}
 };
 
-// The window on a simulated board, as the program makes it.
+enum class Tracing { Off, RingAndStream };
+
+// The window on a simulated board, as the program makes it; traced, its transfers go through
+// a recorder that keeps them and streams them into a file.
 struct SimulatedWindow {
     device::sim::SimulatedBus bus;
     std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
-    device::TransportDeviceLibrary library{bus};
+    device::trace::TransferRecorder recorder{bus};
+    QTemporaryDir files;
+    device::TransportDeviceLibrary library;
     SilentBoxes boxes;
-    QTemporaryDir settings;
-    std::unique_ptr<shell::TMainForm> form = std::make_unique<shell::TMainForm>(
-        library, shell::SettingsLocation{settings.filePath("settings")}, boxes);
+    std::unique_ptr<shell::TMainForm> form;
 
-    explicit SimulatedWindow(bool created = true) {
+    explicit SimulatedWindow(bool created = true, Tracing tracing = Tracing::Off)
+        : library(tracing == Tracing::Off ? static_cast<device::UsbTransport&>(bus) : recorder) {
+        if (tracing == Tracing::RingAndStream) {
+            recorder.keepRecent();
+            if (!recorder.streamTo(files.filePath("trace.pcap").toStdString()).empty())
+                std::abort();
+        }
+        form = std::make_unique<shell::TMainForm>(
+            library, shell::SettingsLocation{files.filePath("settings")}, boxes);
         if (created)
             form->FormCreate(form.get());
         form->show();

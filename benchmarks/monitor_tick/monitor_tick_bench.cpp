@@ -12,23 +12,15 @@
 // most twice the bare window's. For scale, it also reports the bare window with one 500 ms
 // timer that does nothing: the wake-ups alone cost this much.
 
-#include "device/TransportDeviceLibrary.h"
-#include "device/sim/FirmwareModel.h"
-#include "device/sim/SimulatedBus.h"
-#include "device/trace/TransferRecorder.h"
 #include "shell/MainUnit.h"
-#include "shell/MessageBoxes.h"
 #include "tools/MonitorPanel.h"
 #include "tools/ProgramStyle.h"
 
-#include "common/PaintCounter.h"
+#include "common/MonitorWindow.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -37,104 +29,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-void runEventLoopFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Ticks of a timer, wake-ups of the event loop, wall time, process CPU and widgets painted
-// over one stretch of the event loop.
-struct Stretch {
-    long ticks = 0, wakeups = 0, paints = 0;
-    double wall = 0, cpu = 0;
-    double ticksPerSecond() const { return double(ticks) / wall; }
-    double cpuMicrosPerTick() const { return ticks ? cpu * 1e6 / double(ticks) : 0; }
-};
-
-Stretch measure(QTimer* timer, std::chrono::milliseconds time) {
-    Stretch stretch;
-    const QMetaObject::Connection counting =
-        QObject::connect(timer, &QTimer::timeout, [&] { ++stretch.ticks; });
-    const QMetaObject::Connection waking =
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                         [&] { ++stretch.wakeups; });
-    PaintCounter painted;
-    const double wall0 = wallSeconds(), cpu0 = processCpuSeconds();
-    runEventLoopFor(time);
-    stretch.wall = wallSeconds() - wall0;
-    stretch.cpu = processCpuSeconds() - cpu0;
-    stretch.paints = painted.paints;
-    QObject::disconnect(counting);
-    QObject::disconnect(waking);
-    return stretch;
-}
-
-class SilentBoxes : public shell::MessageBoxes {
-public:
-    void warning(const QString&, const QString&) override {}
-    void error(const QString&) override {}
-};
-
-enum class Tracing { Off, RingAndStream };
-
-// The window on a simulated board, as the program makes it; traced, its transfers go through
-// a recorder that keeps them and streams them into a file.
-struct SimulatedWindow {
-    device::sim::SimulatedBus bus;
-    std::shared_ptr<device::sim::FirmwareModel> board = bus.plug();
-    device::trace::TransferRecorder recorder{bus};
-    QTemporaryDir files;
-    device::TransportDeviceLibrary library;
-    SilentBoxes boxes;
-    std::unique_ptr<shell::TMainForm> form;
-
-    explicit SimulatedWindow(bool created = true, Tracing tracing = Tracing::Off)
-        : library(tracing == Tracing::Off ? static_cast<device::UsbTransport&>(bus) : recorder) {
-        if (tracing == Tracing::RingAndStream) {
-            recorder.keepRecent();
-            if (!recorder.streamTo(files.filePath("trace.pcap").toStdString()).empty())
-                std::abort();
-        }
-        form = std::make_unique<shell::TMainForm>(
-            library, shell::SettingsLocation{files.filePath("settings")}, boxes);
-        if (created)
-            form->FormCreate(form.get());
-        form->show();
-        runEventLoopFor(200ms); // shown, painted, the board found
-    }
-    void enableEveryMonitor() {
-        tools::MonitorPanel& monitor = *form->monitorPanel;
-        for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
-            box->click();
-    }
-    // Inputs held and every counter stopped: nothing the monitor shows changes.
-    void holdEveryValue() {
-        board->setDioInputs(std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78});
-        for (std::uint32_t counter = 0; counter < 3; ++counter)
-            library.CTR_8254Mode(device::diOnly, 0, counter,
-                                 static_cast<std::uint8_t>(counter << 6 | 0x34));
-    }
-};
+using namespace bench;
 
 constexpr auto kTickStretch = 3s;
 constexpr auto kIdleStretch = 20s;
