@@ -224,8 +224,9 @@ void TimelineView::paintEvent(QPaintEvent* event) {
         const int height = laneHeight(lane);
         painter.fillRect(LabelWidth, top, plotWidth(), height,
                          index % 2 ? kOtherLaneBackground : kPlotBackground);
-        painter.setPen(kGridColour);
-        painter.drawLine(LabelWidth, top + height - 1, width(), top + height - 1);
+        // Lines are filled as rectangles one pixel wide: the raster engine strokes a line with
+        // the default pen many times slower.
+        painter.fillRect(LabelWidth, top + height - 1, plotWidth(), 1, kGridColour);
         if (labels) {
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(QRect(4, top, LabelWidth - 8, height),
@@ -257,20 +258,17 @@ void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane
                                int height) {
     const std::vector<config::ByteColumn>& columns = byteColumns(lane.group, lane.byte);
     const auto mask = static_cast<std::uint8_t>(1u << lane.bit);
-    const double high = top + 3, low = top + height - 4;
+    const int high = top + 3, low = top + height - 4;
     const QColor colour = laneColour(lane.group);
-    lines_.clear();
     enum Level { None, Low, High, Changing };
     Level run = None;
     std::size_t runStart = 0;
     const auto endRun = [&](std::size_t column) {
-        const double from = LabelWidth + double(runStart), to = LabelWidth + double(column);
+        const int from = LabelWidth + int(runStart), to = LabelWidth + int(column);
         if (run == Low || run == High)
-            lines_.emplace_back(from, run == High ? high : low, to, run == High ? high : low);
-        else if (run == Changing && column - runStart == 1)
-            lines_.emplace_back(from + 0.5, high, from + 0.5, low);
+            painter.fillRect(QRect(from, run == High ? high : low, to - from + 1, 1), colour);
         else if (run == Changing)
-            painter.fillRect(QRectF(from, high, to - from, low - high + 1), colour);
+            painter.fillRect(QRect(from, high, to - from, low - high + 1), colour);
     };
     for (std::size_t column = 0; column < columns.size(); ++column) {
         const config::ByteColumn& shown = columns[column];
@@ -286,8 +284,6 @@ void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane
         }
     }
     endRun(columns.size());
-    painter.setPen(colour);
-    painter.drawLines(lines_.data(), int(lines_.size()));
 }
 
 // A stepped line, scaled to the least and greatest reading in view.
@@ -305,17 +301,19 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
         return;
     const double bottom = top + height - 4, range = std::max(1, greatest - least);
     const auto yOf = [&](std::uint16_t value) {
-        return greatest == least ? top + height / 2.0
-                                 : bottom - double(value - least) * (height - 7) / range;
+        return int(std::lround(greatest == least
+                                   ? top + height / 2.0
+                                   : bottom - double(value - least) * (height - 7) / range));
     };
-    lines_.clear();
+    const QColor colour = laneColour(lane.group);
     constexpr int kNoRun = -1;
     int run = kNoRun; // the reading of the line being drawn
     std::size_t runStart = 0;
     const auto endRun = [&](std::size_t column) {
         if (run != kNoRun)
-            lines_.emplace_back(LabelWidth + double(runStart), yOf(std::uint16_t(run)),
-                                LabelWidth + double(column), yOf(std::uint16_t(run)));
+            painter.fillRect(QRect(LabelWidth + int(runStart), yOf(std::uint16_t(run)),
+                                   int(column - runStart) + 1, 1),
+                             colour);
         run = kNoRun;
     };
     for (std::size_t column = 0; column < valueColumns_.size(); ++column) {
@@ -326,8 +324,8 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
         }
         if (shown.least != shown.greatest) {
             endRun(column);
-            const double x = LabelWidth + double(column) + 0.5;
-            lines_.emplace_back(x, yOf(shown.least), x, yOf(shown.greatest));
+            const int upper = yOf(shown.greatest), lower = yOf(shown.least);
+            painter.fillRect(QRect(LabelWidth + int(column), upper, 1, lower - upper + 1), colour);
             run = shown.last;
             runStart = column + 1;
         } else if (run != int(shown.last)) {
@@ -337,8 +335,6 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
         }
     }
     endRun(valueColumns_.size());
-    painter.setPen(laneColour(lane.group));
-    painter.drawLines(lines_.data(), int(lines_.size()));
     painter.setPen(kScaleColour);
     painter.drawText(QRect(LabelWidth + 4, top, 120, height), Qt::AlignTop | Qt::AlignLeft,
                      QString("%1").arg(greatest, 4, 16, QChar('0')).toUpper());
@@ -349,8 +345,9 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
 void TimelineView::drawAxis(QPainter& painter) {
     const int axisTop = plotBottom();
     painter.fillRect(0, axisTop, width(), AxisHeight, palette().window());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawLine(LabelWidth, axisTop, width(), axisTop);
+    const QColor ink = palette().color(QPalette::WindowText);
+    painter.fillRect(LabelWidth, axisTop, plotWidth(), 1, ink);
+    painter.setPen(ink);
     const std::int64_t step = axisStep(double(spanMicros_) / double(plotWidth()));
     const int decimals = std::max(0, 6 - int(std::floor(std::log10(double(step)))));
     const std::int64_t origin = samples_.originMicros();
@@ -359,7 +356,7 @@ void TimelineView::drawAxis(QPainter& painter) {
     mark = (mark >= 0 ? (mark + step - 1) / step : mark / step) * step;
     for (; mark + origin <= viewEnd_; mark += step) {
         const double x = xAtTime(mark + origin);
-        painter.drawLine(QPointF(x, axisTop), QPointF(x, axisTop + 5));
+        painter.fillRect(QRect(int(x), axisTop, 1, 6), ink);
         painter.drawText(QRectF(x - 60, axisTop + 6, 120, AxisHeight - 6), Qt::AlignHCenter,
                          secondsText(mark, decimals));
     }

@@ -4,7 +4,6 @@
 #include "config/TimelineColumns.h"
 
 #include <QElapsedTimer>
-#include <QLineF>
 #include <QPoint>
 #include <QWidget>
 
@@ -113,7 +112,6 @@ private:
     std::vector<ByteSummary> byteSummaries_;
     std::size_t byteSummariesUsed_ = 0;
     std::vector<config::ValueColumn> valueColumns_;
-    std::vector<QLineF> lines_;
 };
 
 // The timeline as a window of its own, drawn at the screen's rate (at most 60 frames a
