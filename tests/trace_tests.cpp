@@ -200,6 +200,12 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
     };
     const auto saved = folder / "saved.pcap";
     ASSERT_EQ(recorder.saveRecent(saved.string()), "");
+    // The stream reaches the file unasked, shortly after the last transfer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string unused;
+    while (CaptureLines(streamed, unused).size() < expected.size() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(trace::TransferRecorder::FlushDelay);
     for (const auto& capture : {streamed, saved}) {
         SCOPED_TRACE(capture.filename().string());
         std::string problem;

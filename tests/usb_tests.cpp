@@ -437,6 +437,7 @@ TYPED_TEST(TraceOverTransport, TsharkReadsEachTransferAsItWentAndCame) {
     EXPECT_EQ(arrived[0].size(), 3u) << "the identity bytes";
     EXPECT_EQ(arrived[3].size(), 2u) << "the reply cut short";
 
+    recorder.flushStream();
     const std::vector<TsharkRecord> records = TsharkRecords(capture);
     ASSERT_EQ(records.size(), 2 * std::size(rows)) << "a submit and a complete per transfer";
     for (std::size_t n = 0; n < std::size(rows); ++n) {

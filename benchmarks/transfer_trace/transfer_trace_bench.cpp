@@ -2,7 +2,8 @@
 //
 // RecorderCost/<mode>: a 64-byte vendor read through the recorder against the same read on the
 // bare simulated bus, in batches taken in turns; off (nothing kept), ring (the most recent
-// 100,000 in memory), stream (each transfer flushed into a trace file) and ring_and_stream.
+// 100,000 in memory), stream (into a trace file, written by the recorder's own thread within
+// its flush delay) and ring_and_stream.
 // Goal: at most 2 us more per transfer when recording, nothing measurable when off.
 // RingMemory: the process's resident memory with the ring on, after the monitor's four reads
 // have filled it, and after ten minutes' worth more of them (the monitor's 1 ms tick, four

@@ -232,7 +232,9 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
 }
 
 bool CaptureWriter::flush() {
-    return pcap_dump_flush(handles_->dumper) == 0;
+    // A write that failed while the records were being buffered leaves nothing to flush, only
+    // the file's error mark.
+    return pcap_dump_flush(handles_->dumper) == 0 && !std::ferror(pcap_dump_file(handles_->dumper));
 }
 
 std::string SaveCapture(const std::string& path, const std::vector<RecordedTransfer>& transfers) {

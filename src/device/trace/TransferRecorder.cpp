@@ -23,6 +23,19 @@ std::int64_t SteadyNs() {
 
 TransferRecorder::TransferRecorder(UsbTransport& transport) : transport_(transport) {}
 
+TransferRecorder::~TransferRecorder() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    flushWanted_.notify_all();
+    if (flusher_.joinable()) {
+        flusher_.join();
+    }
+    std::lock_guard lock(mutex_);
+    flushLocked();
+}
+
 void TransferRecorder::keepRecent(std::size_t capacity) {
     auto ring = std::make_unique<TransferRing>(capacity);
     std::lock_guard lock(mutex_);
@@ -37,15 +50,46 @@ std::string TransferRecorder::streamTo(const std::string& path) {
         return error;
     }
     std::lock_guard lock(mutex_);
+    flushLocked();
     stream_ = std::move(writer);
     streamProblem_.clear();
     recording_ = true;
+    if (!flusher_.joinable()) {
+        flusher_ = std::thread([this] { flushLater(); });
+    }
     return {};
 }
 
-std::string TransferRecorder::streamProblem() const {
+void TransferRecorder::flushStream() {
     std::lock_guard lock(mutex_);
+    flushLocked();
+}
+
+std::string TransferRecorder::streamProblem() {
+    std::lock_guard lock(mutex_);
+    flushLocked();
     return streamProblem_;
+}
+
+void TransferRecorder::flushLocked() {
+    unflushed_ = false;
+    if (stream_ && !stream_->flush()) {
+        streamProblem_ = "the trace file could no longer be written";
+        stream_.reset();
+    }
+}
+
+void TransferRecorder::flushLater() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        flushWanted_.wait(lock, [this] { return stopping_ || unflushed_; });
+        if (stopping_) {
+            return;
+        }
+        // The transfers of the next moments go out in the same write.
+        flushWanted_.wait_for(lock, FlushDelay, [this] { return stopping_; });
+        flushLocked();
+    }
 }
 
 std::vector<RecordedTransfer> TransferRecorder::recent() const {
@@ -98,9 +142,9 @@ void TransferRecorder::finish(TransferRecord& record, std::span<const std::uint8
     }
     if (stream_) {
         stream_->write(record, data);
-        if (!stream_->flush()) {
-            streamProblem_ = "the trace file could no longer be written";
-            stream_.reset();
+        if (!unflushed_) {
+            unflushed_ = true;
+            flushWanted_.notify_one();
         }
     }
 }

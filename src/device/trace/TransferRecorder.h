@@ -6,10 +6,13 @@
 #include "device/UsbTransport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace device::trace {
@@ -20,16 +23,27 @@ namespace device::trace {
 class TransferRecorder final : public UsbTransport {
 public:
     static constexpr std::size_t DefaultRingCapacity = 100'000;
+    // A streamed transfer is in the file at most this long after it completed. Transfers that
+    // follow one another within it go out in one write: a write per transfer would cost the
+    // caller more than the rest of the recording.
+    static constexpr std::chrono::milliseconds FlushDelay{10};
 
     explicit TransferRecorder(UsbTransport& transport);
+    ~TransferRecorder() override;
+    TransferRecorder(const TransferRecorder&) = delete;
+    TransferRecorder& operator=(const TransferRecorder&) = delete;
 
     // Keeps the most recent transfers in memory, in a space fixed now.
     void keepRecent(std::size_t capacity = DefaultRingCapacity);
-    // Streams every transfer from now on into a capture file at path, each one flushed as it
-    // completes. Empty, or why the file cannot be written (nothing is streamed then).
+    // Streams every transfer from now on into a capture file at path, each one in the file
+    // within FlushDelay of its completion. Empty, or why the file cannot be written (nothing is
+    // streamed then).
     std::string streamTo(const std::string& path);
-    // Why streaming stopped, when the file could no longer be written.
-    std::string streamProblem() const;
+    // Puts every transfer streamed so far into the file now.
+    void flushStream();
+    // Why streaming stopped, when the file could no longer be written; every transfer so far
+    // has been put into the file first.
+    std::string streamProblem();
 
     std::vector<RecordedTransfer> recent() const;
     // Writes the kept transfers into a capture file at path; empty, or why it could not.
@@ -48,6 +62,9 @@ private:
     TransferRecord started(std::size_t board, bool in, const ControlSetup& setup,
                            std::size_t length) const;
     void finish(TransferRecord& record, std::span<const std::uint8_t> data);
+    // The stream's writer thread: a flush FlushDelay after the first transfer not yet flushed.
+    void flushLater();
+    void flushLocked();
 
     UsbTransport& transport_;
     // Set only while something keeps the transfers: the path of an idle recorder stays short.
@@ -58,6 +75,10 @@ private:
     std::unique_ptr<TransferRing> ring_;
     std::unique_ptr<CaptureWriter> stream_;
     std::string streamProblem_;
+    bool unflushed_ = false;
+    bool stopping_ = false;
+    std::condition_variable flushWanted_;
+    std::thread flusher_;
 };
 
 // A recorder around transport that streams every transfer into a capture file at path, as the
