@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace device::trace {
 
 namespace {
@@ -55,7 +58,13 @@ std::string TransferRecorder::streamTo(const std::string& path) {
     streamProblem_.clear();
     recording_ = true;
     if (!flusher_.joinable()) {
+        // The thread takes no signals, so that they reach the threads that wait for them (an
+        // interrupted sleep of the monitor, for one). It inherits the mask it is started with.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
         flusher_ = std::thread([this] { flushLater(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     return {};
 }
