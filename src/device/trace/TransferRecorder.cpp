@@ -60,11 +60,16 @@ std::string TransferRecorder::streamTo(const std::string& path) {
     if (!flusher_.joinable()) {
         // The thread takes no signals, so that they reach the threads that wait for them (an
         // interrupted sleep of the monitor, for one). It inherits the mask it is started with.
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        struct SignalsBlocked {
+            sigset_t previous;
+            SignalsBlocked() {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_SETMASK, &all, &previous);
+            }
+            ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+        } blocked;
         flusher_ = std::thread([this] { flushLater(); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     return {};
 }
