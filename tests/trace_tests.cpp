@@ -222,6 +222,39 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
     }
 }
 
+// The stream's writer thread leaves Ctrl+C and kills to the threads that wait for them.
+TEST_F(RecorderTest, TheStreamsWriterThreadTakesNoSignals) {
+    const auto capture = folder / "signals.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    // Once it has flushed a transfer, the thread runs with the mask it keeps (a thread being
+    // started has every signal blocked for a moment).
+    std::array<std::uint8_t, 3> identity{};
+    std::uint32_t length = 3;
+    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                        vendor::IdentityIndex, length, identity),
+              result::Success);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::string unused;
+    while (CaptureLines(capture, unused).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(trace::TransferRecorder::FlushDelay);
+    ASSERT_EQ(CaptureLines(capture, unused).size(), 1u);
+
+    int others = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(::getpid()))
+            continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line) && line.rfind("SigBlk:", 0) != 0) {
+        }
+        const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            EXPECT_TRUE(blocked & (1ULL << (signal - 1))) << "signal " << signal;
+        ++others;
+    }
+    EXPECT_EQ(others, 1) << "the writer thread alone";
+}
+
 TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
     // Files of this process may grow to 4 KiB for the while: beyond, a write fails.
     rlimit limit{};
