@@ -8,8 +8,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +107,55 @@ TEST_F(WindowTest, TheColourGoesAlsoWhenTheWindowIsHiddenDuringTheFlash) {
         EXPECT_EQ(background(form.SuccLabel), lime);
         QTRY_COMPARE_WITH_TIMEOUT(background(form.SuccLabel), normal, 2000);
     }
+}
+
+// The result line's debug log, asked for by its logging rule, tells the arming, the reset and
+// the colour of each paint, in that order, so that a display where the colour stays can show
+// which of them went missing.
+namespace {
+QStringList* resultLineMessages = nullptr;
+void keepResultLineMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (resultLineMessages && QByteArray(context.category) == "trevalon.resultline")
+        resultLineMessages->append(text);
+}
+} // namespace
+
+TEST_F(WindowTest, TheResultLineLogTellsTheArmingTheResetAndEachPaint) {
+    QStringList messages;
+    resultLineMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(keepResultLineMessage);
+    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=true"));
+    TMainForm& form = createdWindow();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString normal =
+        form.genericRequestPanel->GroupBox1->palette().color(QPalette::Window).name();
+    messages.clear();
+
+    form.ShowResult(0);
+    QTest::qWait(100);
+    form.ShowResult(31);
+    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("painted " + normal + " window exposed: true"),
+                             2000);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=false"));
+    qInstallMessageHandler(previous);
+    resultLineMessages = nullptr;
+    SCOPED_TRACE(messages.join('\n').toStdString());
+    const QStringList results = messages.filter(QRegularExpression("^result "));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0], "result 0 on #00ff00 reset armed");
+    EXPECT_TRUE(results[1].startsWith("result 31 on #ff0000 reset due in "));
+    EXPECT_EQ(messages.filter("reset from"), QStringList{"reset from #ff0000 to " + normal});
+    // Each colour reached the screen in turn: lime, red, then the normal colour after the reset.
+    const qsizetype lime = messages.indexOf("painted #00ff00 window exposed: true");
+    const qsizetype red = messages.indexOf("painted #ff0000 window exposed: true");
+    const qsizetype reset = messages.indexOf("reset from #ff0000 to " + normal);
+    EXPECT_GT(lime, messages.indexOf(results[0]));
+    EXPECT_GT(red, messages.indexOf(results[1]));
+    EXPECT_LT(red, reset);
+    EXPECT_GT(messages.lastIndexOf("painted " + normal + " window exposed: true"), reset);
 }
 
 // A real handler, clicked: "Write" converts the request, value and index fields, then sends

@@ -138,6 +138,7 @@ TMainForm::ControlsMade TMainForm::createControls() {
         tools::label(genericRequestPanel->GroupBox1, "SuccLabel", {2, 122, 1472, 17}, "", false);
     SuccLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SuccLabel->setAutoFillBackground(true);
+    logResultLinePaints();
     anchors->anchor(SuccLabel, tools::akLeft | tools::akRight | tools::akBottom);
 
     StatusBar1 = new QStatusBar(this);

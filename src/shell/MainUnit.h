@@ -151,6 +151,8 @@ protected:
 
 private:
     void createTimers();
+    // What the result line's debug log tells of its paints.
+    void logResultLinePaints();
 
     // What the tool panels reach of the window.
     device::DeviceLibrary& library() override { return library_; }

@@ -4,14 +4,42 @@
 
 #include "config/ResultLineText.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QWindow>
 
 namespace shell {
 
 namespace {
 const QColor lime(0, 255, 0);
 const QColor red(255, 0, 0);
+
+// Off unless asked for, with QT_LOGGING_RULES="trevalon.resultline.debug=true": when the line
+// was armed and reset, and the colour each paint of it showed. For faults that show on some
+// displays only, where the log tells whether the reset ran and what reached the screen.
+Q_LOGGING_CATEGORY(resultLineLog, "trevalon.resultline", QtWarningMsg)
+
+QString backgroundOf(const QLabel* label) {
+    return label->palette().color(QPalette::Window).name();
+}
+
+class PaintLog final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto* label = static_cast<const QLabel*>(watched);
+            const QWindow* window = label->window()->windowHandle();
+            qCDebug(resultLineLog).noquote()
+                << "painted" << backgroundOf(label)
+                << "window exposed:" << (window && window->isExposed());
+        }
+        return false;
+    }
+};
 
 void paintBackground(QLabel* label, const QColor& colour) {
     if (label->palette().color(QPalette::Window) == colour)
@@ -39,14 +67,25 @@ std::uint32_t TMainForm::ShowResult(std::uint32_t code) {
         paintBackground(SuccLabel, red);
     }
     // Arming it again does not restart it: the colour goes 500 ms after the first arming.
-    if (!RestoreTime->isActive())
+    const bool armed = !RestoreTime->isActive();
+    if (armed)
         RestoreTime->start();
+    qCDebug(resultLineLog).noquote()
+        << "result" << code << "on" << backgroundOf(SuccLabel)
+        << (armed ? QStringLiteral("reset armed")
+                  : QStringLiteral("reset due in %1 ms").arg(RestoreTime->remainingTime()));
     return code;
 }
 
 void TMainForm::RestoreTimeTimer(QObject*) {
     RestoreTime->stop();
+    const QString was = backgroundOf(SuccLabel);
     paintBackground(SuccLabel, SuccLabel->parentWidget()->palette().color(QPalette::Window));
+    qCDebug(resultLineLog).noquote() << "reset from" << was << "to" << backgroundOf(SuccLabel);
+}
+
+void TMainForm::logResultLinePaints() {
+    SuccLabel->installEventFilter(new PaintLog(SuccLabel));
 }
 
 } // namespace shell
