@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventualChecks.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/SimulatedBus.h"
 #include "shell/MainUnit.h"

@@ -35,7 +35,7 @@ TEST_F(WindowTest, ACompatibleBoardIsReportedWithinHalfASecondOfStart) {
     bus.plug(board(2, 3));
     TMainForm& form = createdWindow();
     EXPECT_TRUE(memoLines(form.pnpMemo).isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(form.pnpMemo).size(), 3, 1500);
+    ASSERT_EVENTUALLY_EQ(memoLines(form.pnpMemo).size(), 3, 1500);
     EXPECT_EQ(memoLines(form.pnpMemo), QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected",
                                                     "02 Counter Blocks and 03 DIO Bytes"}));
     EXPECT_TRUE(form.counterPanel->ctrPanel->isEnabled());
@@ -179,7 +179,8 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
         bool unplugTheBoard;
         QStringList memo;
     } cases[] = {
-        {"the board is unplugged", true,
+        {"the board is unplugged",
+         true,
          {"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}},
         {"a second board is plugged", false,
          incompatible + QStringList{busy, "GetDevices returned 00000003"}},
@@ -212,9 +213,8 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
 TEST_F(WindowTest, TheDetectionTimerRestsWhileIdleAndARequestWakesIt) {
     auto model = bus.plug(board(1, 3));
     TMainForm& form = createdWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(form.pnpMemo).value(1), QString("Trevalon detected"),
-                              3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.pnpTimer->isActive(), 3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(form.pnpMemo).value(1), QString("Trevalon detected"), 3000);
+    ASSERT_EVENTUALLY(!form.pnpTimer->isActive(), 3000);
     form.ShowResult(0);
     EXPECT_FALSE(form.pnpTimer->isActive()) << "a success requests nothing";
 

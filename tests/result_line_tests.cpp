@@ -40,7 +40,7 @@ TEST_F(WindowTest, SuccessClearsTheLineOnLimeAndTheColourGoesAfterHalfASecond) {
     EXPECT_TRUE(form.SuccLabel->autoFillBackground());
     EXPECT_TRUE(form.RestoreTime->isActive());
 
-    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+    ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
     EXPECT_EQ(background(form.SuccLabel),
               form.genericRequestPanel->GroupBox1->palette().color(QPalette::Window));
     EXPECT_EQ(form.SuccLabel->text(), "");
@@ -66,7 +66,7 @@ TEST_F(WindowTest, FailureShowsCodeAndTrimmedTextOnRedAndTheTextStays) {
         EXPECT_EQ(form.pnpTimer->Tag, qint64(c.code));
     }
     const QString last = form.SuccLabel->text();
-    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+    ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
     EXPECT_EQ(form.SuccLabel->text(), last);
     EXPECT_NE(background(form.SuccLabel), red);
 }
@@ -99,13 +99,13 @@ TEST_F(WindowTest, TheColourGoesAlsoWhenTheWindowIsHiddenDuringTheFlash) {
         hideWindow();
         QTest::qWait(50);
         form.ShowResult(0); // a success while hidden does not restart the reset
-        QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
+        ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
         form.showNormal();
         EXPECT_EQ(background(form.SuccLabel), normal);
 
         form.ShowResult(0);
         EXPECT_EQ(background(form.SuccLabel), lime);
-        QTRY_COMPARE_WITH_TIMEOUT(background(form.SuccLabel), normal, 2000);
+        ASSERT_EVENTUALLY_EQ(background(form.SuccLabel), normal, 2000);
     }
 }
 
@@ -118,13 +118,32 @@ void keepResultLineMessage(QtMsgType, const QMessageLogContext& context, const Q
     if (resultLineMessages && QByteArray(context.category) == "trevalon.resultline")
         resultLineMessages->append(text);
 }
+
+// Turns the log on and keeps its lines for as long as it lives, also when a check ends the
+// test early.
+class KeptResultLineLog {
+public:
+    explicit KeptResultLineLog(QStringList& messages)
+        : previous_(qInstallMessageHandler(keepResultLineMessage)) {
+        resultLineMessages = &messages;
+        QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=true"));
+    }
+    ~KeptResultLineLog() {
+        QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=false"));
+        qInstallMessageHandler(previous_);
+        resultLineMessages = nullptr;
+    }
+    KeptResultLineLog(const KeptResultLineLog&) = delete;
+    KeptResultLineLog& operator=(const KeptResultLineLog&) = delete;
+
+private:
+    QtMessageHandler previous_;
+};
 } // namespace
 
 TEST_F(WindowTest, TheResultLineLogTellsTheArmingTheResetAndEachPaint) {
     QStringList messages;
-    resultLineMessages = &messages;
-    const QtMessageHandler previous = qInstallMessageHandler(keepResultLineMessage);
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=true"));
+    const KeptResultLineLog log(messages);
     TMainForm& form = createdWindow();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -135,13 +154,9 @@ TEST_F(WindowTest, TheResultLineLogTellsTheArmingTheResetAndEachPaint) {
     form.ShowResult(0);
     QTest::qWait(100);
     form.ShowResult(31);
-    QTRY_COMPARE_WITH_TIMEOUT(form.RestoreTime->isActive(), false, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("painted " + normal + " window exposed: true"),
-                             2000);
+    ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
+    ASSERT_EVENTUALLY(messages.contains("painted " + normal + " window exposed: true"), 2000);
 
-    QLoggingCategory::setFilterRules(QStringLiteral("trevalon.resultline.debug=false"));
-    qInstallMessageHandler(previous);
-    resultLineMessages = nullptr;
     SCOPED_TRACE(messages.join('\n').toStdString());
     const QStringList results = messages.filter(QRegularExpression("^result "));
     ASSERT_EQ(results.size(), 2);

@@ -75,12 +75,12 @@ protected:
     void plug(const std::shared_ptr<FirmwareModel>& board) {
         const std::uint64_t before = bus->busChanges();
         usb.plug(board, kVendorId);
-        QTRY_VERIFY_WITH_TIMEOUT(bus->busChanges() != before, 5000);
+        ASSERT_EVENTUALLY(bus->busChanges() != before, 5000);
     }
     void unplug(const std::shared_ptr<FirmwareModel>& board) {
         const std::uint64_t before = bus->busChanges();
         usb.unplug(board);
-        QTRY_VERIFY_WITH_TIMEOUT(bus->busChanges() != before, 5000);
+        ASSERT_EVENTUALLY(bus->busChanges() != before, 5000);
     }
     static QStringList log(const TMainForm& f) { return memoLines(f.ListData); }
 
@@ -105,14 +105,14 @@ TEST_F(UsbWindowTest, DetectionReadPnpDefAndEepromDumpsWorkAsOnTheSimulatedBus) 
     TMainForm& twin = simulatedWindow();
     EXPECT_TRUE(boxes.warnings.empty()) << "one board is attached, so no ERROR box";
 
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo).size(), 3, 3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(f.pnpMemo).size(), 3, 3000);
     EXPECT_EQ(memoLines(f.pnpMemo), QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected",
                                                  "01 Counter Blocks and 04 DIO Bytes"}));
     EXPECT_EQ(f.pnpTimer->Tag, 0);
     EXPECT_TRUE(f.counterPanel->ctrPanel->isEnabled());
     EXPECT_EQ(f.DIOByteCount, 4u);
     EXPECT_EQ(f.CounterBlockCount, 1u);
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(twin.pnpMemo), memoLines(f.pnpMemo), 3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(twin.pnpMemo), memoLines(f.pnpMemo), 3000);
 
     // Both boards run their counters from their own start, so only logs that do not show
     // live counts are compared.
@@ -170,11 +170,10 @@ TEST_F(UsbWindowTest, AVendorIdFromTheSettingsFindsTheBoardAndWithoutOneTheMemoS
 
     TMainForm& found = start(settings);
     plug(Board());
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(found.pnpMemo).value(1), QString("Trevalon detected"),
-                              3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(found.pnpMemo).value(1), QString("Trevalon detected"), 3000);
 
     TMainForm& none = start(shell::SettingsLocation{settingsDir.filePath("none")});
-    QTRY_COMPARE_WITH_TIMEOUT(
+    ASSERT_EVENTUALLY_EQ(
         memoLines(none.pnpMemo),
         QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000",
                      QString::fromStdString(config::NoVendorIdLine())}),
@@ -185,17 +184,17 @@ TEST_F(UsbWindowTest, AnUnpluggedBoardFailsTheNextCallAndIsFoundAgainWhenPlugged
     auto board = Board();
     plug(board);
     TMainForm& f = window();
-    QTRY_COMPARE_WITH_TIMEOUT(f.pnpTimer->Tag, 0, 3000);
+    ASSERT_EVENTUALLY_EQ(qint64(f.pnpTimer->Tag), 0, 3000);
 
     unplug(board);
     f.eepromPanel->ReadUSR->click();
     EXPECT_TRUE(f.SuccLabel->text().startsWith("1167: ")) << f.SuccLabel->text().toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(
+    ASSERT_EVENTUALLY_EQ(
         memoLines(f.pnpMemo),
         QStringList({"Error: 1167 on trying to use diOnly", "GetDevices returned 00000000"}), 3000);
 
     plug(board);
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo).value(1), QString("Trevalon detected"), 3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(f.pnpMemo).value(1), QString("Trevalon detected"), 3000);
     EXPECT_EQ(f.pnpTimer->Tag, 0);
 }
 
@@ -215,7 +214,7 @@ TEST_F(UsbWindowTest, TwoBoardsGiveTheErrorBoxAndTheMaskOfBoth) {
 TEST_F(UsbWindowTest, AHungBoardFreezesTheWindowOneTimeOutAtATime) {
     plug(Board());
     TMainForm& f = window();
-    QTRY_COMPARE_WITH_TIMEOUT(f.pnpTimer->Tag, 0, 3000);
+    ASSERT_EVENTUALLY_EQ(qint64(f.pnpTimer->Tag), 0, 3000);
     const QStringList report = memoLines(f.pnpMemo);
     tools::MonitorPanel& monitor = *f.monitorPanel;
     for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
@@ -241,14 +240,14 @@ TEST_F(UsbWindowTest, AHungBoardFreezesTheWindowOneTimeOutAtATime) {
     EXPECT_TRUE(memoLines(f.pnpMemo).contains("Error: 121 on trying to use diOnly"));
 
     usb.clearFaults();
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo), report, 8000);
+    ASSERT_EVENTUALLY_EQ(memoLines(f.pnpMemo), report, 8000);
 }
 
 TEST_F(UsbWindowTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
     auto first = Board();
     plug(first);
     TMainForm& f = window();
-    QTRY_COMPARE_WITH_TIMEOUT(f.pnpTimer->Tag, 0, 3000);
+    ASSERT_EVENTUALLY_EQ(qint64(f.pnpTimer->Tag), 0, 3000);
     f.monitorPanel->dioCB->click();
     f.monitorPanel->ctrCB->click();
 
@@ -259,8 +258,8 @@ TEST_F(UsbWindowTest, ABoardPluggedInPlaceOfAnotherIsReportedWithItsOwnCounts) {
     other.dioByteCount = 3;
     other.counterBlockCount = 2;
     plug(std::make_shared<FirmwareModel>(other));
-    QTRY_COMPARE_WITH_TIMEOUT(memoLines(f.pnpMemo).value(2),
-                              QString("02 Counter Blocks and 03 DIO Bytes"), 3000);
+    ASSERT_EVENTUALLY_EQ(memoLines(f.pnpMemo).value(2),
+                         QString("02 Counter Blocks and 03 DIO Bytes"), 3000);
     EXPECT_EQ(memoLines(f.pnpMemo).value(0), "[0DEF] BOARD-B [0DEF]");
     EXPECT_EQ(f.DIOByteCount, 3u);
     EXPECT_EQ(f.CounterBlockCount, 2u);

@@ -988,7 +988,7 @@ TEST_F(HungBoardTest, TheWindowWaitsOneTimeOutAtATimeAndHandlesClicksSoon) {
 
     // When it answers again, the next time it is asked, the detection reports it afresh.
     bus.clearFaults();
-    QTRY_COMPARE_WITH_TIMEOUT(tools::memoLines(form.pnpMemo), report, 8000);
+    ASSERT_EVENTUALLY_EQ(tools::memoLines(form.pnpMemo), report, 8000);
 }
 
 // -------------------------------------------------------------------------------------------
