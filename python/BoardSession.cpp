@@ -1,0 +1,208 @@
+#include "BoardSession.h"
+
+#include "device/sim/BoardStateFile.h"
+#ifdef TREVALON_WITH_LIBUSB
+#include "device/usb/UsbBus.h"
+#endif
+
+#include <bit>
+
+namespace python {
+
+namespace {
+
+using device::DeviceIndex;
+using device::DeviceLibrary;
+using device::ResultCode;
+
+// The library with its one attached board (diOnly) being board n of the bus.
+class PickedBoardLibrary final : public DeviceLibrary {
+public:
+    PickedBoardLibrary(DeviceLibrary& inner, DeviceIndex board) : inner_(inner), board_(board) {}
+
+    std::uint32_t GetDevices() override { return inner_.GetDevices(); }
+    ResultCode QueryDeviceInfo(DeviceIndex device, std::uint32_t* productId,
+                               std::uint32_t* nameLength, std::span<char> name,
+                               std::uint32_t* dioByteCount,
+                               std::uint32_t* counterBlockCount) override {
+        return inner_.QueryDeviceInfo(at(device), productId, nameLength, name, dioByteCount,
+                                      counterBlockCount);
+    }
+    ResultCode ClearDevices() override { return inner_.ClearDevices(); }
+    ResultCode GenericVendorRead(DeviceIndex device, std::uint8_t request, std::uint16_t value,
+                                 std::uint16_t index, std::uint32_t& length,
+                                 std::span<std::uint8_t> data) override {
+        return inner_.GenericVendorRead(at(device), request, value, index, length, data);
+    }
+    ResultCode GenericVendorWrite(DeviceIndex device, std::uint8_t request, std::uint16_t value,
+                                  std::uint16_t index,
+                                  std::span<const std::uint8_t> data) override {
+        return inner_.GenericVendorWrite(at(device), request, value, index, data);
+    }
+    ResultCode DIO_ReadAll(DeviceIndex device, std::span<std::uint8_t> data) override {
+        return inner_.DIO_ReadAll(at(device), data);
+    }
+    ResultCode CTR_8254ReadAll(DeviceIndex device, std::span<std::uint16_t> readings) override {
+        return inner_.CTR_8254ReadAll(at(device), readings);
+    }
+    ResultCode CTR_StartOutputFreq(DeviceIndex device, std::uint32_t block, double& hz) override {
+        return inner_.CTR_StartOutputFreq(at(device), block, hz);
+    }
+    ResultCode CTR_8254ModeLoad(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
+                                std::uint8_t controlWord, std::uint16_t loadValue) override {
+        return inner_.CTR_8254ModeLoad(at(device), block, counter, controlWord, loadValue);
+    }
+    ResultCode CTR_8254Mode(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
+                            std::uint8_t controlWord) override {
+        return inner_.CTR_8254Mode(at(device), block, counter, controlWord);
+    }
+
+private:
+    DeviceIndex at(DeviceIndex device) const { return device == device::diOnly ? board_ : device; }
+
+    DeviceLibrary& inner_;
+    DeviceIndex board_;
+};
+
+#ifdef TREVALON_USB_VENDOR_ID
+constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
+#else
+constexpr std::optional<std::uint16_t> BuildVendorId;
+#endif
+
+} // namespace
+
+std::string TraceableTransport::startTrace(const std::string& path) {
+    auto recorder = std::make_unique<device::trace::TransferRecorder>(bus_);
+    // The recorder learns the boards' bus places from an enumeration.
+    recorder->enumerate();
+    std::string error = recorder->streamTo(path);
+    if (error.empty())
+        recorder_ = std::move(recorder);
+    return error;
+}
+
+std::string TraceableTransport::stopTrace() {
+    if (!recorder_)
+        return {};
+    std::string problem = recorder_->streamProblem();
+    recorder_.reset();
+    return problem;
+}
+
+std::vector<device::BoardDescription> TraceableTransport::enumerate() {
+    return now().enumerate();
+}
+
+device::ResultCode TraceableTransport::controlIn(std::size_t board,
+                                                 const device::ControlSetup& setup,
+                                                 std::span<std::uint8_t> data,
+                                                 std::uint32_t& received) {
+    return now().controlIn(board, setup, data, received);
+}
+
+device::ResultCode TraceableTransport::controlOut(std::size_t board,
+                                                  const device::ControlSetup& setup,
+                                                  std::span<const std::uint8_t> data) {
+    return now().controlOut(board, setup, data);
+}
+
+BoardSession::BoardSession(const BoardChoice& choice)
+    : boardState_(choice.boardState), picked_(choice.board) {
+    if (choice.simulated || !choice.boardState.empty()) {
+        auto bus = std::make_unique<device::sim::SimulatedBus>();
+        simulatedBoard_ = bus->plug();
+        simulatedBus_ = bus.get();
+        bus_ = std::move(bus);
+        if (!boardState_.empty()) {
+            try {
+                device::sim::LoadBoardStateFile(*simulatedBoard_, boardState_);
+            } catch (const device::sim::BoardStateError& error) {
+                throw StateError(error.what());
+            }
+        }
+    } else {
+        const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
+#ifdef TREVALON_WITH_LIBUSB
+        if (!vendor)
+            throw SessionError("built without a USB vendor id: give it with vendor=, or use "
+                               "sim=True for the simulated board");
+        auto bus = std::make_unique<device::usb::UsbBus>(vendor);
+        if (bus->startResult() != 0)
+            throw SessionError("libusb could not be started (" +
+                               std::to_string(bus->startResult()) + ")");
+        bus_ = std::move(bus);
+#else
+        (void)vendor;
+        throw SessionError("built without libusb: only sim=True is available");
+#endif
+    }
+    traceable_ = std::make_unique<TraceableTransport>(*bus_);
+    library_ = std::make_unique<device::TransportDeviceLibrary>(*traceable_);
+}
+
+BoardSession::~BoardSession() {
+    try {
+        close();
+    } catch (const StateError&) {
+        // A state that cannot be saved on the way out has no one left to be told.
+    }
+}
+
+std::vector<device::BoardDescription> BoardSession::boards() {
+    std::lock_guard lock(mutex_);
+    return traceable_->enumerate();
+}
+
+void BoardSession::startTrace(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (closed_)
+        throw SessionError("the board is closed");
+    if (traceable_->tracing())
+        throw SessionError("a trace is being written already");
+    const std::string error = traceable_->startTrace(path);
+    if (!error.empty())
+        throw SessionError(error);
+}
+
+std::string BoardSession::stopTrace() {
+    std::lock_guard lock(mutex_);
+    return traceable_->stopTrace();
+}
+
+void BoardSession::close() {
+    std::lock_guard lock(mutex_);
+    if (closed_)
+        return;
+    closed_ = true;
+    traceable_->stopTrace();
+    if (!boardState_.empty()) {
+        try {
+            device::sim::SaveBoardStateFile(*simulatedBoard_, boardState_);
+        } catch (const device::sim::BoardStateError& error) {
+            throw StateError(error.what());
+        }
+    }
+}
+
+bool BoardSession::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+device::DeviceLibrary& BoardSession::library() {
+    if (closed_)
+        throw SessionError("the board is closed");
+    if (pickedLibrary_)
+        return *pickedLibrary_;
+    if (!picked_)
+        return *library_;
+    const int count = std::popcount(library_->GetDevices());
+    if (*picked_ >= static_cast<std::uint32_t>(count))
+        throw SessionError("there is no board " + std::to_string(*picked_) + "; " +
+                           std::to_string(count) + " attached");
+    pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
+    return *pickedLibrary_;
+}
+
+} // namespace python

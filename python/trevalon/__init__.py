@@ -1,0 +1,338 @@
+"""The board operations of the Trevalon engineering test tool, for bench and production tests.
+
+    import trevalon
+    with trevalon.open(sim=True) as board:
+        print(board.detect())
+
+A failed board call raises BoardError with the result code and the result line's text; a
+value out of its field's range raises ValueError naming the field, and nothing is sent.
+Bytes go in and come out as ``bytes``. A Board may be used from several threads: its calls
+run one at a time, each transfer with the GIL released.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import json
+import time
+from dataclasses import dataclass
+from typing import Iterator, Optional, Sequence
+
+from ._errors import BoardError, BoardStateError, VerifyError
+from ._records import BitRow, Counter, DefRecord, LayoutCounts
+from ._trevalon import Session as _Session
+
+__all__ = [
+    "BitRow",
+    "Board",
+    "BoardInfo",
+    "BoardError",
+    "BoardStateError",
+    "Counter",
+    "DefRecord",
+    "Descriptor",
+    "DetectionReport",
+    "Eeprom",
+    "LayoutCounts",
+    "Sample",
+    "VerifyError",
+    "boards",
+    "open",
+]
+
+
+@dataclass(frozen=True)
+class DetectionReport:
+    """What the card detection found; printed, it is the detection memo's report."""
+
+    mask: int
+    product_id: int
+    name: str
+    product_word: int
+    identity: bytes
+    compatible: bool
+    dio_byte_count: int
+    counter_block_count: int
+    report: list[str]
+
+    def __str__(self) -> str:
+        return "\n".join(self.report)
+
+
+@dataclass(frozen=True)
+class Descriptor:
+    """The board's PNP descriptor: the size of each part of its I/O record, its firmware
+    revision and its feature limits."""
+
+    rev_minor: int
+    rev_major: int
+    adc_bytes: int
+    dio_con_bytes: int
+    dio_bytes: int
+    ctr_blocks: int
+    dac_words: int
+    deb_support: int
+    latch_support: int
+    pwm_max_channels: int
+    map_max_ops: int
+    map_max_src_idx: int
+    map_max_dst_idx: int
+
+
+@dataclass(frozen=True)
+class Sample:
+    """One monitor sample: the groups asked for, None for the others.
+
+    ``ms`` is the time since the monitor started; ``latched`` holds the raw, latched low and
+    latched high bytes; ``counters`` three readings per counter block, block after block.
+    """
+
+    ms: float
+    dio: Optional[bytes]
+    latched: Optional[tuple[bytes, bytes, bytes]]
+    debounced: Optional[bytes]
+    counters: Optional[list[int]]
+
+
+@dataclass(frozen=True)
+class BoardInfo:
+    """A board on the bus, as the bus describes it."""
+
+    index: int
+    product_id: int
+    name: str
+    place: str
+    open_result: int
+    dio_byte_count: int
+    counter_block_count: int
+
+
+class Eeprom:
+    """The board's EEPROM (8 KiB), byte-addressed."""
+
+    def __init__(self, session: _Session) -> None:
+        self._session = session
+
+    def read(self, addr: int, n: int = 1) -> bytes:
+        """n bytes from addr on; what arrived, never more than asked for."""
+        return self._session.eeprom_read(addr, n)
+
+    def write(self, addr: int, data: bytes, verify: bool = True) -> None:
+        """Writes data byte by byte from addr on; with verify, reads it back and raises
+        VerifyError naming the first address that reads back otherwise."""
+        self._session.eeprom_write(addr, bytes(data), verify)
+
+    def dump(self, table: str) -> bytes:
+        """The "user" area's 32 bytes, or the "def" table stored in EEPROM, length byte
+        first."""
+        return self._session.eeprom_dump(table)
+
+
+class Board:
+    """One board. A context manager: leaving it closes the board, which saves the state of
+    a simulated board opened with board_state."""
+
+    def __init__(self, session: _Session) -> None:
+        self._session = session
+        self.eeprom = Eeprom(session)
+
+    # ---- Life ----
+
+    def close(self) -> None:
+        """Ends any trace and saves the board state; later calls raise RuntimeError."""
+        self._session.close()
+
+    @property
+    def closed(self) -> bool:
+        """Whether close() was called."""
+        return self._session.closed
+
+    @property
+    def simulated(self) -> bool:
+        """Whether the board is the simulated one."""
+        return self._session.simulated
+
+    def __enter__(self) -> "Board":
+        return self
+
+    def __exit__(self, *exc_info: object) -> None:
+        self.close()
+
+    # ---- Detection and the configuration data ----
+
+    def detect(self) -> DetectionReport:
+        """Looks for the one board and reads its product word and firmware identity; raises
+        BoardError when no board or several boards answer."""
+        return DetectionReport(**self._session.detect())
+
+    def descriptor(self) -> Descriptor:
+        """The PNP descriptor; BoardError when the read fails or the table is empty."""
+        return Descriptor(**self._session.descriptor())
+
+    def def_record(self) -> DefRecord:
+        """The DEF record in the board's RAM, laid out by its descriptor."""
+        return DefRecord.from_dict(json.loads(self._session.def_record_json()))
+
+    def write_def(self, record: DefRecord) -> None:
+        """Loads the record's DEF image into the board's RAM. A record of another layout or
+        with a value out of range raises ValueError naming the field, and nothing is
+        written."""
+        self._session.write_def_json(json.dumps(record.to_dict()))
+
+    # ---- Any vendor request ----
+
+    def vendor_read(self, request: int, value: int, index: int, length: int) -> bytes:
+        """A vendor read of up to length bytes: what arrived."""
+        return self._session.vendor_read(request, value, index, length)
+
+    def vendor_write(self, request: int, value: int, index: int, data: bytes = b"") -> None:
+        """A vendor write of data."""
+        self._session.vendor_write(request, value, index, bytes(data))
+
+    # ---- Feature commands ----
+
+    def write_setup_into_eeprom(self) -> None:
+        """Commits the setup in RAM to the EEPROM (Write Setup Into EEPROM (DEF))."""
+        self._session.write_setup_into_eeprom()
+
+    def restore_factory_defaults(self) -> None:
+        """Restore Factory Defaults (DEF)."""
+        self._session.restore_factory_defaults()
+
+    def configure_latch(self, tick: int) -> None:
+        """The LATCH tick divisor, 0-255."""
+        self._session.configure_latch(tick)
+
+    def configure_deb(self, tick: int, time: int) -> None:
+        """The DEB tick divisor and time constant, 0-255 each."""
+        self._session.configure_deb(tick, time)
+
+    def set_global_tick(self, divisor: int) -> None:
+        """The global tick divisor, 0-65535."""
+        self._session.set_global_tick(divisor)
+
+    def set_pwm_tick(self, tick: int) -> None:
+        """The PWM tick divisor alone, 0-255."""
+        self._session.set_pwm_tick(tick)
+
+    def set_map_tick(self, tick: int) -> None:
+        """The MAP tick divisor alone, 0-255."""
+        self._session.set_map_tick(tick)
+
+    def configure_pwm(
+        self, tick: int, rows: Sequence[tuple[int, int, bool]], count: int
+    ) -> list[str]:
+        """The PWM table: tick 0-255, up to 8 rows of (bit index 0-127, duty cycle 0-255,
+        inverted), count of entries in use. Returns the lines that describe what was sent."""
+        return self._session.configure_pwm(tick, [tuple(r) for r in rows], count)
+
+    def configure_map(
+        self, tick: int, rows: Sequence[tuple[int, int, bool]], count: int
+    ) -> list[str]:
+        """The MAP table: tick 0-255, up to 32 rows of (source bit 0-255, destination bit
+        0-127, inverted), count of entries in use. Returns the lines that describe it."""
+        return self._session.configure_map(tick, [tuple(r) for r in rows], count)
+
+    # ---- Live monitor ----
+
+    def monitor(
+        self,
+        count: Optional[int] = None,
+        interval_ms: float = 100,
+        *,
+        dio: bool = True,
+        latched: bool = False,
+        debounced: bool = False,
+        counters: bool = True,
+    ) -> Iterator[Sample]:
+        """Samples the groups asked for every interval_ms, count times (without end when
+        None), keeping to the times however long a sample takes. A failed read raises
+        BoardError and ends the samples."""
+        if count is not None and count < 0:
+            raise ValueError(f"count: {count} is below 0")
+        if not interval_ms > 0:
+            raise ValueError(f"interval_ms: {interval_ms} is not above 0")
+        return self._samples(count, interval_ms / 1000, dio, latched, debounced, counters)
+
+    def _samples(self, count, interval, dio, latched, debounced, counters) -> Iterator[Sample]:
+        start = time.monotonic()
+        n = 0
+        while count is None or n < count:
+            delay = start + n * interval - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            ms = (time.monotonic() - start) * 1000
+            groups = self._session.monitor_sample(dio, latched, debounced, counters)
+            yield Sample(ms, *groups)
+            n += 1
+
+    # ---- Counter tools ----
+
+    def start_output_frequency(self, hz: float, block: int = 0) -> float:
+        """Starts a frequency output on the block; returns the frequency the board's clock
+        gives."""
+        return self._session.start_output_frequency(block, float(hz))
+
+    def load_counter(self, block: int, counter: int, mode: int, value: int) -> None:
+        """Sets a counter's mode (0-5) and load value (0-65535); counter is 0-2."""
+        self._session.load_counter(block, counter, mode, value)
+
+    def set_counter_mode(self, block: int, counter: int, mode: int) -> None:
+        """Sets a counter's mode (0-5) only."""
+        self._session.load_counter(block, counter, mode, None)
+
+    def read_counters(self) -> list[int]:
+        """Every counter's reading, three per block."""
+        return self._session.monitor_sample(False, False, False, True)[3]
+
+    # ---- Traces ----
+
+    @contextlib.contextmanager
+    def trace(self, path: str) -> Iterator[str]:
+        """Streams every transfer made inside the block into a capture file at path, which
+        Wireshark and `trevalon-cli trace show` read. Yields the path."""
+        self._session.start_trace(str(path))
+        try:
+            yield str(path)
+        finally:
+            problem = self._session.stop_trace()
+            if problem:
+                raise OSError(f"the trace {path} is incomplete: {problem}")
+
+    # ---- The simulated bus's faults, for tests ----
+
+    def sim_fail_request(self, request: int, code: int, passing: int = 0) -> None:
+        """Simulated board only: every transfer with this bRequest fails with code, after the
+        first `passing` of them."""
+        self._session.sim_fail_request(request, code, passing)
+
+    def sim_cap_reply(self, request: int, max_bytes: int, passing: int = 0) -> None:
+        """Simulated board only: replies to this bRequest deliver at most max_bytes."""
+        self._session.sim_cap_reply(request, max_bytes, passing)
+
+    def sim_clear_faults(self) -> None:
+        """Simulated board only: ends every injected fault."""
+        self._session.sim_clear_faults()
+
+
+def open(
+    *,
+    sim: bool = False,
+    board_state: Optional[str] = None,
+    vendor: Optional[int] = None,
+    board: Optional[int] = None,
+) -> Board:
+    """Opens a board: the simulated one (sim=True), a simulated one whose state is kept in the
+    file board_state (taken up now if the file exists, saved when the board is closed), or a
+    real one on USB with the vendor id (the build's when None), board being its index on the
+    bus when several are attached."""
+    return Board(_Session(sim, str(board_state) if board_state else "", vendor, board))
+
+
+def boards(*, sim: bool = False, vendor: Optional[int] = None) -> list[BoardInfo]:
+    """Every board on the bus, as the bus describes it."""
+    session = _Session(sim, "", vendor, None)
+    try:
+        return [BoardInfo(index=n, **b) for n, b in enumerate(session.boards())]
+    finally:
+        session.close()
