@@ -459,7 +459,11 @@ void BindSimulation(py::class_<BoardSession>& session) {
                     static_cast<std::uint32_t>(Field("max_bytes", maxBytes, 0, 0xFFFFFFFF)),
                     static_cast<std::uint32_t>(Field("passing", passing, 0, 0xFFFFFFFF)));
             })
-        .def("sim_plug", [](BoardSession& s) { Simulated(s).plug(); })
+        .def("sim_stop_answering",
+             [](BoardSession& s, std::int64_t ms) {
+                 Simulated(s).stopAnswering(
+                     std::chrono::milliseconds(Field("ms", ms, 0, 60 * 1000)));
+             })
         .def("sim_clear_faults", [](BoardSession& s) { Simulated(s).clearFaults(); });
 }
 

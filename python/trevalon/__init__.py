@@ -310,6 +310,11 @@ class Board:
         """Simulated board only: replies to this bRequest deliver at most max_bytes."""
         self._session.sim_cap_reply(request, max_bytes, passing)
 
+    def sim_stop_answering(self, ms: int) -> None:
+        """Simulated board only: every transfer waits ms and then fails with the time-out's
+        code, as on a hung board."""
+        self._session.sim_stop_answering(ms)
+
     def sim_clear_faults(self) -> None:
         """Simulated board only: ends every injected fault."""
         self._session.sim_clear_faults()
