@@ -51,7 +51,10 @@ def pytest_addoption(parser: pytest.Parser) -> None:
 
 
 def pytest_configure(config: pytest.Config) -> None:
-    config.addinivalue_line("markers", "real_board: runs only on a real board (--trevalon-board usb)")
+    config.addinivalue_line(
+        "markers", "real_board: runs only on a real board (--trevalon-board usb)"
+    )
+    _choice(config)  # a choice that is none fails the run before any test
 
 
 def _choice(config: pytest.Config) -> dict:
