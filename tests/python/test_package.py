@@ -1,0 +1,30 @@
+"""The package's face: the stubs editors read agree with the extension, and every public name
+says what it does."""
+
+import ast
+import inspect
+from pathlib import Path
+
+import trevalon
+from trevalon import _trevalon
+
+
+def test_the_extension_stubs_name_what_the_extension_has():
+    stub = ast.parse((Path(trevalon.__file__).parent / "_trevalon.pyi").read_text())
+    (session,) = [node for node in stub.body if isinstance(node, ast.ClassDef)]
+    stubbed = {node.name for node in session.body if isinstance(node, ast.FunctionDef)}
+    built = {name for name in dir(_trevalon.Session) if not name.startswith("__")}
+    assert stubbed - {"__init__"} == built
+
+
+def test_every_public_name_has_a_docstring():
+    undocumented = []
+    for name in trevalon.__all__:
+        item = getattr(trevalon, name)
+        if not inspect.getdoc(item):
+            undocumented.append(name)
+        if inspect.isclass(item):
+            undocumented += [f"{name}.{member}" for member, value in vars(item).items()
+                             if not member.startswith("_") and callable(value)
+                             and not inspect.getdoc(value)]
+    assert undocumented == []
