@@ -280,25 +280,31 @@ def test_one_board_from_two_threads(board):
 
 def test_traces_start_and_stop_while_another_thread_transfers(board, tmp_path):
     failures = []
+    reads = 0
     done = threading.Event()
 
     def reader() -> None:
+        nonlocal reads
         try:
             while not done.is_set():
-                assert board.eeprom.read(0x1E00, 4) == b"\x00\x01\x02\x03"
+                assert board.eeprom.read(0x1000, 0x1000)[0x0E00:0x0E04] == b"\x00\x01\x02\x03"
+                reads += 1
         except Exception as error:  # reported by the main thread
             failures.append(error)
 
     thread = threading.Thread(target=reader)
     thread.start()
     try:
-        for n in range(100):
+        for n in range(300):
             with board.trace(tmp_path / f"{n}.pcap"):
-                time.sleep(0.0005)
+                # Each trace ends while the other thread goes on reading.
+                wanted = reads + 1
+                while reads < wanted and not failures:
+                    time.sleep(0)
     finally:
         done.set()
         thread.join()
     assert failures == []
-    # Each file holds whole transfers, a submission and a completion each.
-    assert all(captured_transfers(tmp_path / f"{n}.pcap") % 2 == 0 for n in range(100))
-
+    # Each file holds whole transfers (a submission and a completion each), one read at least.
+    packets = [captured_transfers(tmp_path / f"{n}.pcap") for n in range(300)]
+    assert all(count >= 2 and count % 2 == 0 for count in packets), packets
