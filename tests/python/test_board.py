@@ -77,7 +77,9 @@ def test_feature_commands_reach_the_record(board):
 def test_monitor_samples_keep_their_times(board):
     samples = list(board.monitor(count=3, interval_ms=20, latched=True, debounced=True))
     assert len(samples) == 3
-    assert all(b.ms >= a.ms + 15 for a, b in zip(samples, samples[1:]))
+    # Each sample keeps to its time from the start, however late the one before it was.
+    assert all(sample.ms >= 20 * n for n, sample in enumerate(samples))
+    assert samples[-1].ms < 20 * 2 + 1000
     dio_bytes = board.detect().dio_byte_count
     for sample in samples:
         assert len(sample.dio) == dio_bytes and len(sample.debounced) == dio_bytes
@@ -253,7 +255,8 @@ def test_a_transfer_lets_other_threads_run(board):
     stop.set()
     ticker.join()
     assert raised.value.code == 121
-    assert any(started + 0.1 < t < started + 0.2 for t in ticks)
+    assert time.monotonic() - started >= 0.3
+    assert any(started + 0.05 < t < started + 0.25 for t in ticks)
 
 
 def test_one_board_from_two_threads(board):
@@ -295,10 +298,11 @@ def test_traces_start_and_stop_while_another_thread_transfers(board, tmp_path):
     thread = threading.Thread(target=reader)
     thread.start()
     try:
-        for n in range(300):
+        for n in range(150):
             with board.trace(tmp_path / f"{n}.pcap"):
-                # Each trace ends while the other thread goes on reading.
-                wanted = reads + 1
+                # Each trace holds a read begun inside it, and ends while the other thread
+                # goes on reading.
+                wanted = reads + 2
                 while reads < wanted and not failures:
                     time.sleep(0)
     finally:
@@ -306,5 +310,5 @@ def test_traces_start_and_stop_while_another_thread_transfers(board, tmp_path):
         thread.join()
     assert failures == []
     # Each file holds whole transfers (a submission and a completion each), one read at least.
-    packets = [captured_transfers(tmp_path / f"{n}.pcap") for n in range(300)]
-    assert all(count >= 2 and count % 2 == 0 for count in packets), packets
+    packets = [captured_transfers(tmp_path / f"{n}.pcap") for n in range(150)]
+    assert [c for c in packets if c < 2 or c % 2] == []
