@@ -196,9 +196,13 @@ void EepromWrite(BoardSession& session, std::int64_t address, const py::bytes& d
     if (bytes.size() > static_cast<std::size_t>(EepromSize - address))
         throw py::value_error("data: " + std::to_string(bytes.size()) + " bytes from " +
                               std::to_string(address) + " go past the end of the EEPROM");
-    if (!verify && bytes.size() == 1) {
+    if (!verify) {
         Check(Call(session, [&](device::DeviceLibrary& library) {
-            return board::WriteEepromByte(library, from, bytes[0]);
+            for (std::size_t n = 0; n < bytes.size(); ++n)
+                if (const device::ResultCode code = board::WriteEepromByte(
+                        library, static_cast<std::uint16_t>(from + n), bytes[n]))
+                    return code;
+            return device::ResultCode{0};
         }));
         return;
     }
@@ -206,7 +210,7 @@ void EepromWrite(BoardSession& session, std::int64_t address, const py::bytes& d
         return board::WriteEepromVerified(library, from, bytes);
     });
     Check(outcome.code);
-    if (verify && outcome.firstDifference) {
+    if (outcome.firstDifference) {
         const py::object errors = py::module_::import("trevalon._errors");
         const py::object error = errors.attr("VerifyError")(*outcome.firstDifference);
         PyErr_SetObject(errors.attr("VerifyError").ptr(), error.ptr());

@@ -29,11 +29,13 @@ def test_detect_and_descriptor_agree_with_the_command_line(board):
         pnp["PWMMaxChannels"], pnp["MAPMaxOps"], pnp["MAPMaxDstIdx"])
 
 
-def test_eeprom_bytes_round_trip_and_dumps(board):
+def test_eeprom_bytes_round_trip_and_dumps(board, tmp_path):
     board.eeprom.write(0x0100, b"\x3c\x01\xff")
     assert board.eeprom.read(0x0100, 3) == b"\x3c\x01\xff"
-    board.eeprom.write(0x1FFF, b"\x5a", verify=False)
-    assert board.eeprom.read(0x1FFF) == b"\x5a"
+    with board.trace(tmp_path / "unverified.pcap") as trace:
+        board.eeprom.write(0x1FFE, b"\x5a\xa5", verify=False)
+    assert captured_transfers(trace) == 2 * 2  # the two writes, no read back
+    assert board.eeprom.read(0x1FFE, 2) == b"\x5a\xa5"
     assert board.eeprom.dump("user") == bytes.fromhex(
         cli_json("--sim", "eeprom", "dump", "user")["bytes"])
 
