@@ -42,8 +42,10 @@ void SummariseByte(const MonitorSamples& ring, SampleGroup group, std::size_t by
     TimelineSpan shown = span;
     shown.columns = std::min(span.columns, columns.size());
     walkColumns(ring, shown, [&](std::size_t column, std::uint64_t sequence) {
-        if (!(ring.groupsRead(sequence) & wanted))
+        if (!(ring.groupsRead(sequence) & wanted)) {
+            columns[column].notRead = true;
             return;
+        }
         const std::uint8_t value = ring.dioByte(sequence, offset);
         ByteColumn& shownColumn = columns[column];
         shownColumn.present = true;
@@ -61,12 +63,14 @@ void SummariseCounter(const MonitorSamples& ring, std::size_t counter, const Tim
     TimelineSpan shown = span;
     shown.columns = std::min(span.columns, columns.size());
     walkColumns(ring, shown, [&](std::size_t column, std::uint64_t sequence) {
-        if (!(ring.groupsRead(sequence) & wanted))
+        if (!(ring.groupsRead(sequence) & wanted)) {
+            columns[column].notRead = true;
             return;
+        }
         const std::uint16_t value = ring.counter(sequence, counter);
         ValueColumn& shownColumn = columns[column];
         if (!shownColumn.present) {
-            shownColumn = {true, value, value, value};
+            shownColumn = {true, shownColumn.notRead, value, value, value};
             return;
         }
         shownColumn.least = std::min(shownColumn.least, value);

@@ -30,14 +30,17 @@ inline constexpr std::int64_t SampleHoldMicros = 1'000'000;
 
 // One DIO byte over a column: every bit that was 1 at some time in it, every bit that was 0.
 // A bit in both changed within the column.
+// notRead: a sample stood in the column that did not read the byte's group.
 struct ByteColumn {
     bool present = false;
+    bool notRead = false;
     std::uint8_t ones = 0, zeros = 0;
 };
 
 // One counter over a column: the least and greatest reading, the last one.
 struct ValueColumn {
     bool present = false;
+    bool notRead = false;
     std::uint16_t least = 0, greatest = 0, last = 0;
 };
 
