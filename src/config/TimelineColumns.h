@@ -48,6 +48,10 @@ struct ValueColumn {
 // Each column counts the value standing at its start and every sample read within it.
 void SummariseByte(const MonitorSamples& ring, SampleGroup group, std::size_t byte,
                    const TimelineSpan& span, std::span<ByteColumn> columns);
+// The columns of count bytes of a group from firstByte on, in one pass over the samples:
+// byte after byte, span.columns each.
+void SummariseBytes(const MonitorSamples& ring, SampleGroup group, std::size_t firstByte,
+                    std::size_t count, const TimelineSpan& span, std::span<ByteColumn> columns);
 void SummariseCounter(const MonitorSamples& ring, std::size_t counter, const TimelineSpan& span,
                       std::span<ValueColumn> columns);
 

@@ -250,17 +250,31 @@ QString TimelineView::laneText(int index) const {
 
 const std::vector<config::ByteColumn>& TimelineView::byteColumns(config::SampleGroup group,
                                                                  std::size_t byte) {
-    for (std::size_t n = 0; n < byteSummariesUsed_; ++n)
-        if (byteSummaries_[n].group == group && byteSummaries_[n].byte == byte)
-            return byteSummaries_[n].columns;
-    if (byteSummariesUsed_ == byteSummaries_.size())
-        byteSummaries_.push_back({group, byte, {}});
-    ByteSummary& summary = byteSummaries_[byteSummariesUsed_++];
-    summary.group = group;
-    summary.byte = byte;
-    summary.columns.resize(frameSpan_.columns);
-    config::SummariseByte(samples_, group, byte, frameSpan_, summary.columns);
-    return summary.columns;
+    const auto find = [&]() -> const ByteSummary* {
+        for (std::size_t n = 0; n < byteSummariesUsed_; ++n)
+            if (byteSummaries_[n].group == group && byteSummaries_[n].byte == byte)
+                return &byteSummaries_[n];
+        return nullptr;
+    };
+    if (const ByteSummary* found = find())
+        return found->columns;
+    // Every byte of the group in one pass over the samples: its other lanes come next.
+    const std::size_t bytes = std::max<std::size_t>(1, samples_.layout().bytes(group));
+    groupColumns_.resize(bytes * frameSpan_.columns);
+    config::SummariseBytes(samples_, group, 0, bytes, frameSpan_, groupColumns_);
+    for (std::size_t each = 0; each < bytes; ++each) {
+        if (byteSummariesUsed_ == byteSummaries_.size())
+            byteSummaries_.push_back({group, each, {}});
+        ByteSummary& summary = byteSummaries_[byteSummariesUsed_++];
+        summary.group = group;
+        summary.byte = each;
+        const auto from = groupColumns_.begin() + std::ptrdiff_t(each * frameSpan_.columns);
+        summary.columns.assign(from, from + std::ptrdiff_t(frameSpan_.columns));
+    }
+    if (const ByteSummary* found = find())
+        return found->columns;
+    emptyColumns_.assign(frameSpan_.columns, config::ByteColumn{});
+    return emptyColumns_;
 }
 
 void TimelineView::paintEvent(QPaintEvent* event) {
@@ -322,7 +336,10 @@ void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane
     const QRgb background = laneBackground.rgb();
     const QRgb colour = laneColour(lane.group).rgb(), notRead = kNotReadColour.rgb();
     const int high = 3, low = height - 4;
-    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(laneImage_.scanLine(y)); };
+    // The rows' addresses once: scanLine() checks the image for sharing at every call.
+    uchar* const pixels = laneImage_.bits();
+    const qsizetype stride = laneImage_.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(pixels + y * stride); };
     for (int y = 0; y < height - 1; ++y)
         std::fill_n(row(y), width, background);
     std::fill_n(row(height - 1), width, kGridColour.rgb());

@@ -143,6 +143,7 @@ private:
     std::vector<ByteSummary> byteSummaries_;
     std::size_t byteSummariesUsed_ = 0;
     std::vector<config::ValueColumn> valueColumns_;
+    std::vector<config::ByteColumn> groupColumns_, emptyColumns_;
     // A bit lane's rows, drawn pixel by pixel and copied in whole: a lane whose bit changes
     // at every sample would otherwise cost a rectangle per change.
     QImage laneImage_;

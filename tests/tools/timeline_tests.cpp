@@ -169,6 +169,27 @@ protected:
     tools::TimelineWindow window{samples};
 };
 
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Waits until the widget draws nothing for five frames: what was asked of it is drawn.
+bool comesToRest(PaintCounter& counter, int frameInterval) {
+    for (int tries = 0; tries < 40; ++tries) {
+        counter.paints = 0;
+        QTest::qWait(5 * frameInterval);
+        if (counter.paints == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(TimelineWindowTest, OneLanePerBitOfEachGroupReadThenOnePerCounter) {
@@ -256,23 +277,9 @@ TEST_F(TimelineWindowTest, TheWheelZoomsAroundThePointerAndDraggingPansBothPausi
 
 TEST_F(TimelineWindowTest, FramesComeAtTheScreensRateAndOnlyWithSomethingNew) {
     window.setPaused(false);
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    view().installEventFilter(&counter);
+    PaintCounter counter(view());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Whatever the show itself draws, first.
-    for (int tries = 0; tries < 20; ++tries) {
-        counter.paints = 0;
-        QTest::qWait(5 * window.frameInterval());
-        if (counter.paints == 0)
-            break;
-    }
-    ASSERT_EQ(counter.paints, 0) << "the view never came to rest";
+    ASSERT_TRUE(comesToRest(counter, window.frameInterval())) << "whatever the show draws, first";
 
     // Samples kept draw at the next frame; a frame with nothing new draws nothing.
     for (int n = 0; n < 5; ++n)
@@ -426,22 +433,16 @@ TEST_F(TimelineWindowTest, TheCounterScaleIsNotDrawnOverTheTrace) {
 TEST_F(TimelineWindowTest, AFrameOfNewSamplesLeavesTheViewAsAWholeRepaintWould) {
     window.setPaused(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
-    view().installEventFilter(&counter);
+    PaintCounter counter(view());
+    ASSERT_TRUE(comesToRest(counter, window.frameInterval()));
     std::int64_t next = kStart + 100'000;
     const QPoint at = view().mapTo(&window, QPoint(0, 0));
     for (int step = 0; step < 12; ++step) {
         SCOPED_TRACE(step);
-        counter.paints = 0;
         for (int n = 0; n < 7; ++n)
             samples.add(next += 1000).keep();
-        ASSERT_EVENTUALLY(counter.paints >= 1, 2000);
+        ASSERT_EVENTUALLY(view().viewEnd() == next && counter.paints >= 1, 2000);
+        ASSERT_TRUE(comesToRest(counter, window.frameInterval()));
         const QImage onScreen =
             window.screen()
                 ->grabWindow(window.winId(), at.x(), at.y(), view().width(), view().height())
@@ -449,7 +450,14 @@ TEST_F(TimelineWindowTest, AFrameOfNewSamplesLeavesTheViewAsAWholeRepaintWould) 
                 .convertToFormat(QImage::Format_RGB32);
         const QImage whole = view().grab().toImage().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(onScreen.size(), whole.size());
-        EXPECT_TRUE(onScreen == whole) << "the axis labels as a whole repaint draws them";
+        QRect differs;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (onScreen.pixel(x, y) != whole.pixel(x, y))
+                    differs |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(differs.isEmpty())
+            << "drawn otherwise than a whole repaint at x " << differs.left() << "-"
+            << differs.right() << ", y " << differs.top() << "-" << differs.bottom();
     }
 }
 
