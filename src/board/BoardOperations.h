@@ -8,10 +8,13 @@
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
 
+#include "device/ResultCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 // What an engineer does with a board, one function each, on the one attached board (diOnly).
@@ -24,11 +27,25 @@ namespace board {
 using device::DeviceLibrary;
 using device::ResultCode;
 
+// An action an operation will not send: what was asked lies beyond what the transport carries
+// or the board takes. Nothing was sent; the text names the limit. Each front end turns it into
+// a message of its own.
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The most data bytes one request carries, as the transport says.
+std::size_t TransferLimit(DeviceLibrary& library);
+
 // ---- Detection ----
 
 // Looks for the one board, and when there is one, reads its product word and firmware
 // identity. A failed search makes the library look for boards afresh next time.
 config::DetectionFacts DetectCard(DeviceLibrary& library);
+
+// 0 when exactly one board is attached; the library's code for none or several otherwise.
+ResultCode CheckOneBoard(DeviceLibrary& library);
 
 // ---- PNP descriptor and DEF record ----
 
@@ -38,7 +55,8 @@ struct TableReply {
     device::vendor::TableRead read;
     device::vendor::TableBuffer bytes{};
 
-    ResultCode code() const { return read.code; }
+    // A table that arrived shorter than its length byte says has failed.
+    ResultCode code() const { return cutShort() ? device::result::ShortRead : read.code; }
     bool empty() const { return read.empty(); }
     // Fewer bytes arrived than the length byte announced.
     bool cutShort() const { return read.code == 0 && !read.complete(); }
@@ -78,11 +96,16 @@ struct ReceivedBytes {
     std::vector<std::uint8_t> bytes; // what arrived, never more than asked for
 };
 
-// count bytes from address on; at most what one request can carry (device::vendor::EepromSize
-// bounds what a board has, but the board decides what it answers past its end).
+// count bytes from address on in one request; more than the transport carries is Refused
+// (device::vendor::EepromSize bounds what a board has, but the board decides what it answers
+// past its end).
 ReceivedBytes ReadEeprom(DeviceLibrary& library, std::uint16_t address, std::uint16_t count);
 
-// One byte, as Read Byte reads it: the byte stays 0 when none arrived.
+// count bytes from address on, in as many requests as the transport needs. A range past the
+// end of the EEPROM is Refused; a request that brings fewer bytes than asked ends it with 38.
+ReceivedBytes ReadEepromRange(DeviceLibrary& library, std::uint16_t address, std::size_t count);
+
+// One byte, as Read Byte reads it: the byte stays 0 when none arrived, which is code 38.
 struct EepromByte {
     ResultCode code = 0;
     std::uint8_t value = 0;
@@ -90,7 +113,8 @@ struct EepromByte {
 EepromByte ReadEepromByte(DeviceLibrary& library, std::uint16_t address);
 ResultCode WriteEepromByte(DeviceLibrary& library, std::uint16_t address, std::uint8_t value);
 
-// Writes the bytes one by one from address on, then reads them all back.
+// Writes the bytes one by one from address on, then reads them all back, in as many reads as
+// the transport needs. A range past the end of the EEPROM is Refused before anything is sent.
 struct VerifiedWrite {
     ResultCode code = 0;     // of the first write or of the read back that failed
     std::size_t written = 0; // bytes written before a failure
@@ -131,6 +155,8 @@ struct OutputFrequency {
     ResultCode code = 0;
     double actualHz = 0; // what the board's clock gives; only when code is 0
 };
+// 0 Hz stops the output. A frequency below 0, beyond what the request can carry, or above 0
+// but too low to reach 1 mHz (which would go out as a stop) is Refused.
 OutputFrequency StartOutputFrequency(DeviceLibrary& library, std::uint32_t block, double hz);
 // The counter's 8254 control word is made of the counter and the mode number.
 ResultCode LoadCounter(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
@@ -140,8 +166,9 @@ ResultCode SetCounterMode(DeviceLibrary& library, std::uint32_t block, std::int3
 
 // ---- Any vendor request ----
 
+// A length below 0 or more than the transport carries is Refused, with the window's texts.
 using config::RequestFields;
-ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::uint16_t length);
+ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::int32_t length);
 ResultCode VendorWrite(DeviceLibrary& library, const RequestFields& fields,
                        std::span<const std::uint8_t> data);
 

@@ -120,10 +120,9 @@ char decimalSeparator() {
     return first.unicode() < 0x80 ? static_cast<char>(first.unicode()) : '.';
 }
 
-// Hands a table read's outcome to the result line: a table that arrived shorter than its
-// length byte says has failed. Returns whether the read succeeded.
+// Hands a table read's outcome to the result line. Returns whether the read succeeded.
 bool showTableResult(ToolContext& context, const board::TableReply& reply) {
-    return context.ShowResult(reply.cutShort() ? device::result::ShortRead : reply.code()) == 0;
+    return context.ShowResult(reply.code()) == 0;
 }
 
 void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
