@@ -160,10 +160,9 @@ void DeviceConfigPanel::BuildConfigEditors() {
     const bool pagesMade = defEditors->resize(counts) | wdgEditors->resize(counts);
     const bool rowsMade = features_.resizeRows(counts.PWMMaxChannels, counts.MAPMaxOps);
     if (pagesMade || rowsMade) {
-        TabChain chain;
-        defEditors->addToTabChain(chain);
-        wdgEditors->addToTabChain(chain);
-        features_.addRowsToTabChain(chain);
+        defEditors->addToTabChain();
+        wdgEditors->addToTabChain();
+        features_.addRowsToTabChain();
     }
 }
 

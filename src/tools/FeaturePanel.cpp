@@ -111,13 +111,15 @@ bool FeaturePanel::resizeRows(std::size_t pwmChannels, std::size_t mapOperations
     return pwmMade || mapMade;
 }
 
-void FeaturePanel::addRowsToTabChain(TabChain& chain) const {
-    for (const BitRowTable* table : {pwmTable.get(), mapTable.get()})
+void FeaturePanel::addRowsToTabChain() const {
+    for (const BitRowTable* table : {pwmTable.get(), mapTable.get()}) {
+        TabChain chain(table == pwmTable.get() ? pwmSB : mapSB);
         for (const BitRow& row : table->rows) {
             chain.add(row.LeftEdit);
             chain.add(row.InvertCheck);
             chain.add(row.RightEdit);
         }
+    }
 }
 
 void FeaturePanel::showSettings(const config::DefEditorTexts& texts) {

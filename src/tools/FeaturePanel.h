@@ -35,7 +35,7 @@ public:
     ~FeaturePanel() override;
 
     bool resizeRows(std::size_t pwmChannels, std::size_t mapOperations) override;
-    void addRowsToTabChain(TabChain& chain) const override;
+    void addRowsToTabChain() const override;
     void showSettings(const config::DefEditorTexts& texts) override;
     void readSettings(config::DefEditorTexts& texts) const override;
 
