@@ -79,15 +79,30 @@ ResultCode WriteWdgImage(DeviceLibrary& library, std::span<const std::uint8_t> i
 
 // ---- Feature commands ----
 
+// Sends a command of the feature table (config::FeatureCommandTable) with one value per
+// field, in the table's order. A value beyond its field's range, or a count of values other
+// than the command's fields, is Refused naming the field.
+ResultCode SendFeatureCommand(DeviceLibrary& library, const config::FeatureCommand& command,
+                              std::span<const std::uint32_t> values);
+
 ResultCode WriteSetupIntoEeprom(DeviceLibrary& library);
 ResultCode RestoreFactoryDefaults(DeviceLibrary& library);
-ResultCode ConfigureLatch(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
-ResultCode ConfigureDeb(DeviceLibrary& library, const std::array<std::uint8_t, 2>& block);
-ResultCode SetGlobalTick(DeviceLibrary& library, std::uint16_t divisor);
-ResultCode SetPwmTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
-ResultCode SetMapTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
+
+// The PWM or MAP table as the window's fields make it, its count the count field's.
 ResultCode ConfigurePwm(DeviceLibrary& library, const config::PwmTable& table);
 ResultCode ConfigureMap(DeviceLibrary& library, const config::MapTable& table);
+
+// The PWM or MAP table of these rows, the count sent being the number of rows, so that no
+// entry is switched on that a row does not back. More rows than the table has room for, or a
+// flagged bit above config::FlaggedBitMax, is Refused. Returns the table as it was sent.
+template <typename Table> struct SentTable {
+    ResultCode code = 0;
+    Table table{};
+};
+SentTable<config::PwmTable> ConfigurePwmRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+                                             std::span<const config::BitRow> rows);
+SentTable<config::MapTable> ConfigureMapRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+                                             std::span<const config::BitRow> rows);
 
 // ---- EEPROM ----
 

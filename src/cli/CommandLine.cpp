@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Errors.h"
 
+#include "board/BoardOperations.h"
 #include "codec/ConversionError.h"
 #include "config/EepromTools.h"
 #include "config/ResultLineText.h"
@@ -93,6 +94,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             return ExitBoardFailure;
         } catch (const codec::ConversionError& error) {
             err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
+            return ExitUsage;
+        } catch (const board::Refused& refused) {
+            // What the board operations will not send is a usage error: nothing went out.
+            err << "trevalon-cli: " << refused.what() << "\nnothing was sent\n";
             return ExitUsage;
         }
     };

@@ -24,8 +24,6 @@ int run_counter_frequency(Run& run, const std::string& hzText, const std::string
     } catch (const codec::ConversionError&) {
         throw UsageError("HZ: " + hzText + " is not a number");
     }
-    if (!(hz >= 0))
-        throw UsageError("HZ: " + hzText + " is below 0");
     const auto block = static_cast<std::uint32_t>(Number(blockText, "--block", 0, 0x7FFFFFFF));
     const board::OutputFrequency started = board::StartOutputFrequency(run.library(), block, hz);
     Check(started.code);

@@ -24,11 +24,6 @@ config::DefReading ReadRecord(Run& run, const config::PnpDescriptor& descriptor)
     Check(record.code());
     if (record.empty())
         throw BoardFailure(device::result::GeneralFailure, "the board's DEF table is empty");
-    if (record.cutShort())
-        throw BoardFailure(
-            device::result::GeneralFailure,
-            "the DEF record arrived cut short: " + std::to_string(record.read.received) + " of " +
-                std::to_string(record.read.tableLength + 1) + " bytes");
     return config::ReadDefRecord(descriptor, record.bytes, DecimalPoint());
 }
 

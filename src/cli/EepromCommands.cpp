@@ -21,9 +21,11 @@ constexpr std::int64_t LastEepromAddress = device::vendor::EepromSize - 1;
 int run_eeprom_read(Run& run, const std::string& addressText, const std::string& countText) {
     const auto address =
         static_cast<std::uint16_t>(Number(addressText, "ADDR", 0, LastEepromAddress));
-    const auto count = static_cast<std::uint16_t>(
-        Number(countText, "COUNT", 1, device::vendor::EepromSize - address));
-    const board::ReceivedBytes reply = board::ReadEeprom(run.library(), address, count);
+    // A range past the EEPROM's end is refused by the read; a long one goes in transfers the
+    // transport carries.
+    const auto count =
+        static_cast<std::size_t>(Number(countText, "COUNT", 1, device::vendor::EepromSize));
+    const board::ReceivedBytes reply = board::ReadEepromRange(run.library(), address, count);
     Check(reply.code);
     const std::string plain =
         count == 1 && reply.bytes.size() == 1
@@ -44,9 +46,6 @@ int run_eeprom_write(Run& run, const std::string& addressText, const std::string
     const std::vector<std::uint8_t> bytes = ByteList(bytesText, "BYTES");
     if (bytes.empty())
         throw UsageError("BYTES: no byte to write");
-    if (bytes.size() > static_cast<std::size_t>(device::vendor::EepromSize - address))
-        throw UsageError("BYTES: " + std::to_string(bytes.size()) + " bytes from " +
-                         codec::ToHex(address, 4) + " go past the end of the EEPROM");
     const board::VerifiedWrite outcome = board::WriteEepromVerified(run.library(), address, bytes);
     std::string plain;
     for (std::size_t n = 0; n < outcome.written; ++n)

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class QGroupBox;
@@ -18,6 +19,10 @@ class QWidget;
 
 namespace device {
 class DeviceLibrary;
+}
+
+namespace config {
+struct FeatureCommand;
 }
 
 namespace tools {
@@ -104,6 +109,9 @@ private:
     void createControls(QWidget* client);
     void wireEvents();
     device::DeviceLibrary& library();
+    // A command of the feature table with its edits' texts, one per field.
+    void sendFeature(const config::FeatureCommand& command,
+                     std::initializer_list<const QLineEdit*> edits);
 
     ToolContext& context_;
     Anchors* anchors_;

@@ -51,6 +51,13 @@ Sent ReadOf(std::uint8_t request, std::uint16_t value, std::uint16_t index, std:
 
 } // namespace
 
+namespace {
+ResultCode Feature(DeviceLibrary& library, const config::FeatureCommand& command,
+                   std::vector<std::uint32_t> values) {
+    return board::SendFeatureCommand(library, command, values);
+}
+} // namespace
+
 TEST(BoardOperationsTest, EachWriteSendsExactlyItsRequest) {
     config::PwmTable pwm{};
     std::iota(pwm.begin(), pwm.end(), std::uint8_t{1});
@@ -70,18 +77,19 @@ TEST(BoardOperationsTest, EachWriteSendsExactlyItsRequest) {
          Write(0x3C, vendor::EepromCommandGuard, 0x10, {})},
         {"factory defaults", [](auto& l) { return board::RestoreFactoryDefaults(l); },
          Write(0x3C, vendor::EepromCommandGuard, 0x11, {})},
-        {"LATCH", [](auto& l) { return board::ConfigureLatch(l, {0x1F}); },
+        {"LATCH", [](auto& l) { return Feature(l, config::LatchCommand, {0x1F}); },
          Write(0x3C, 0, 0x61, {0x1F})},
         {"DEB",
          [](auto& l) {
-             return board::ConfigureDeb(l, {0x0A, 0x10});
+             return Feature(l, config::DebCommand, {0x0A, 0x10});
          },
          Write(0x3C, 0, 0x51, {0x0A, 0x10})},
-        {"global tick in wValue, no data", [](auto& l) { return board::SetGlobalTick(l, 0xFB4F); },
+        {"global tick in wValue, no data",
+         [](auto& l) { return Feature(l, config::GlobalTickCommand, {0xFB4F}); },
          Write(0x3C, 0xFB4F, 0x8001, {})},
-        {"PWM tick", [](auto& l) { return board::SetPwmTick(l, {0xC8}); },
+        {"PWM tick", [](auto& l) { return Feature(l, config::PwmTickCommand, {0xC8}); },
          Write(0x3C, 0, 0x73, {0xC8})},
-        {"MAP tick", [](auto& l) { return board::SetMapTick(l, {0x2C}); },
+        {"MAP tick", [](auto& l) { return Feature(l, config::MapTickCommand, {0x2C}); },
          Write(0x3C, 0, 0x83, {0x2C})},
         {"PWM table", [&](auto& l) { return board::ConfigurePwm(l, pwm); },
          Write(0x3C, 0, 0x71, Bytes(pwm.begin(), pwm.end()))},
@@ -472,4 +480,55 @@ TEST(BoardOperationsTest, AFrequencyTheRequestCannotCarryIsRefusedNeverSentAsSto
         EXPECT_EQ(board::StartOutputFrequency(library, 0, hz).code, result::Success);
         EXPECT_EQ(library.calls.back().hz, hz);
     }
+}
+
+TEST(BoardOperationsTest, FeatureValuesBeyondTheirFieldsAreRefusedNamingTheRange) {
+    RecordingLibrary library;
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::LatchCommand, {0x100}); }),
+              "latch tick 256 is out of range (0 to 255)");
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::GlobalTickCommand, {0x10000}); }),
+              "tick divisor 65536 is out of range (0 to 65535)");
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::DebCommand, {1}); }),
+              "deb takes 2 values, not 1");
+    EXPECT_TRUE(library.calls.empty());
+}
+
+// The count sent is the number of rows: no zeroed entry is switched on.
+TEST(BoardOperationsTest, RowTablesSendTheCountTheirRowsBack) {
+    RecordingLibrary library;
+    const config::BitRow pwmRow{3, true, 50};
+    const auto pwm = board::ConfigurePwmRows(library, 200, std::vector{pwmRow});
+    EXPECT_EQ(pwm.code, result::Success);
+    Bytes expected(18, 0);
+    expected[0] = 200;
+    expected[1] = 0x83;
+    expected[2] = 50;
+    expected[17] = 1;
+    EXPECT_EQ(SentBy(library), std::vector<Sent>{Write(0x3C, 0, 0x71, expected)});
+    EXPECT_EQ(Bytes(pwm.table.begin(), pwm.table.end()), expected);
+
+    library.calls.clear();
+    const config::BitRow mapRows[] = {{2, true, 5}, {200, false, 31}};
+    board::ConfigureMapRows(library, 7, mapRows);
+    ASSERT_EQ(library.calls.size(), 1u);
+    const Bytes& map = library.calls[0].data;
+    ASSERT_EQ(map.size(), 66u);
+    EXPECT_EQ(Bytes(map.begin(), map.begin() + 5), (Bytes{7, 2, 0x85, 200, 31}));
+    EXPECT_EQ(map[65], 2);
+    board::ConfigurePwmRows(library, 200, {});
+    EXPECT_EQ(library.calls.back().data.back(), 0) << "no rows, no entry in use";
+
+    library.calls.clear();
+    const std::vector<config::BitRow> nine(9);
+    EXPECT_EQ(RefusalOf([&] { board::ConfigurePwmRows(library, 200, nine); }),
+              "9 rows, but the table has room for 8");
+    EXPECT_EQ(RefusalOf([&] {
+                  board::ConfigurePwmRows(library, 200, std::vector{config::BitRow{128, 0, 1}});
+              }),
+              "bit 128 is out of range (0 to 127)");
+    EXPECT_EQ(RefusalOf([&] {
+                  board::ConfigureMapRows(library, 200, std::vector{config::BitRow{1, 0, 200}});
+              }),
+              "bit 200 is out of range (0 to 127)");
+    EXPECT_TRUE(library.calls.empty());
 }

@@ -1,6 +1,7 @@
 #include "config/FeatureCommands.h"
 
 #include "codec/ConversionError.h"
+#include "device/VendorRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,15 @@ namespace {
 
 template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& block) {
     return Bytes(block.begin(), block.end());
+}
+
+// The data block the window's texts give a command of the feature table.
+Bytes blockOf(const config::FeatureCommand& command, std::vector<std::string> texts) {
+    return config::FeatureSetupOf(command, config::FieldValuesFromTexts(command, texts)).data;
+}
+
+std::uint16_t valueOf(const config::FeatureCommand& command, std::vector<std::string> texts) {
+    return config::FeatureSetupOf(command, config::FieldValuesFromTexts(command, texts)).value;
 }
 
 std::vector<BitRowTexts> freshRows(std::size_t count) {
@@ -40,33 +50,42 @@ TEST(FeatureCommandBlocks, FieldsKeepTheirLowBitsInTheirOwnNumberForm) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"LATCH 1F", bytesOf(config::LatchBlock("1F")), {0x1F}},
-        {"LATCH 1FF keeps FF", bytesOf(config::LatchBlock("1FF")), {0xFF}},
-        {"LATCH lower-case hex", bytesOf(config::LatchBlock("a")), {0x0A}},
-        {"DEB tick then time", bytesOf(config::DebBlock("0A", "10")), {0x0A, 0x10}},
-        {"tick 200 is decimal", bytesOf(config::TickBlock("200")), {0xC8}},
-        {"tick 300 keeps 2C", bytesOf(config::TickBlock("300")), {0x2C}},
-        {"tick -1 keeps FF", bytesOf(config::TickBlock("-1")), {0xFF}},
-        {"tick with a hex marker", bytesOf(config::TickBlock("$10")), {0x10}},
+        {"LATCH 1F", blockOf(config::LatchCommand, {"1F"}), {0x1F}},
+        {"LATCH 1FF keeps FF", blockOf(config::LatchCommand, {"1FF"}), {0xFF}},
+        {"LATCH lower-case hex", blockOf(config::LatchCommand, {"a"}), {0x0A}},
+        {"DEB tick then time", blockOf(config::DebCommand, {"0A", "10"}), {0x0A, 0x10}},
+        {"tick 200 is decimal", blockOf(config::PwmTickCommand, {"200"}), {0xC8}},
+        {"tick 300 keeps 2C", blockOf(config::PwmTickCommand, {"300"}), {0x2C}},
+        {"tick -1 keeps FF", blockOf(config::PwmTickCommand, {"-1"}), {0xFF}},
+        {"tick with a hex marker", blockOf(config::PwmTickCommand, {"$10"}), {0x10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.block, c.expected);
     }
-    EXPECT_EQ(config::GlobalTickValue("FB4F"), 0xFB4F);
-    EXPECT_EQ(config::GlobalTickValue("0001"), 0x0001);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"FB4F"}), 0xFB4F);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"0001"}), 0x0001);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"1FB4F"}), 0xFB4F) << "wValue keeps 16 bits";
+    EXPECT_EQ(valueOf(config::LatchCommand, {"1F"}), 0) << "no field travels in wValue";
+    EXPECT_EQ(valueOf(config::CommitSetupCommand, {}), device::vendor::EepromCommandGuard);
+    EXPECT_TRUE(blockOf(config::GlobalTickCommand, {"FB4F"}).empty());
 }
 
 TEST(FeatureCommandBlocks, ATextThatIsNoNumberOfItsKindIsRefusedNamingIt) {
-    EXPECT_EQ(failingText([] { config::LatchBlock("0x1F"); }), "0x1F");
-    EXPECT_EQ(failingText([] { config::DebBlock("0A", "1 0"); }), "1 0");
-    EXPECT_EQ(failingText([] { config::DebBlock("G", "zz"); }), "G") << "tick is read first";
-    EXPECT_EQ(failingText([] { config::GlobalTickValue("-1"); }), "-1");
-    EXPECT_EQ(failingText([] { config::TickBlock("1F"); }), "1F") << "decimal, not hex";
-    EXPECT_EQ(failingText([] { config::TickBlock("20 "); }), "20 ");
+    EXPECT_EQ(failingText([] { blockOf(config::LatchCommand, {"0x1F"}); }), "0x1F");
+    EXPECT_EQ(failingText([] { blockOf(config::DebCommand, {"0A", "1 0"}); }), "1 0");
+    EXPECT_EQ(failingText([] {
+                  blockOf(config::DebCommand, {"G", "zz"});
+              }),
+              "G")
+        << "tick is read first";
+    EXPECT_EQ(failingText([] { valueOf(config::GlobalTickCommand, {"-1"}); }), "-1");
+    EXPECT_EQ(failingText([] { blockOf(config::MapTickCommand, {"1F"}); }), "1F")
+        << "decimal, not hex";
+    EXPECT_EQ(failingText([] { blockOf(config::MapTickCommand, {"20 "}); }), "20 ");
     // An empty text fails too.
-    EXPECT_THROW(config::TickBlock(""), codec::ConversionError);
-    EXPECT_THROW(config::LatchBlock(""), codec::ConversionError);
+    EXPECT_THROW(blockOf(config::MapTickCommand, {""}), codec::ConversionError);
+    EXPECT_THROW(blockOf(config::LatchCommand, {""}), codec::ConversionError);
 }
 
 TEST(PwmTable, EightFreshRowsWithTheDefaultTickAndCount) {
