@@ -73,7 +73,13 @@ DescriptorReply ReadDescriptor(DeviceLibrary& library);
 // The DEF record, from its length byte on.
 TableReply ReadDefRecord(DeviceLibrary& library);
 
-// Loads an image built by config::BuildDefImage / BuildWdgImage into the board's RAM.
+// The image's size check: an image of this board's layout that the board cannot take is
+// Refused. Front ends ask it before they build the image, so that nothing is read or logged.
+enum class Image { Def, Wdg };
+void CheckImageSize(Image image, const config::PnpDescriptor& descriptor);
+
+// Loads an image built by config::BuildDefImage / BuildWdgImage into the board's RAM; one
+// longer than the board takes is Refused.
 ResultCode WriteDefImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
 ResultCode WriteWdgImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
 

@@ -39,10 +39,7 @@ int run_def_read(Run& run, bool wdgOnly) {
 int run_def_write(Run& run, const std::string& path, bool wdgOnly) {
     const nlohmann::json file = ReadJsonFile(path);
     const config::PnpDescriptor descriptor = run.descriptor();
-    const config::DefLayout layout = config::DefLayoutOf(descriptor);
-    const std::size_t length = wdgOnly ? layout.wdgImageSize() : layout.size();
-    if (length > config::ImageBufferBytes)
-        throw UsageError(config::OverlongImageText(wdgOnly ? "WDG" : "DEF", length));
+    board::CheckImageSize(wdgOnly ? board::Image::Wdg : board::Image::Def, descriptor);
     std::vector<std::uint8_t> image;
     try {
         const config::DefEditorTexts texts =

@@ -194,11 +194,8 @@ void DeviceConfigPanel::logImage(const std::vector<std::uint8_t>& image) {
 
 void DeviceConfigPanel::defButtonClick(QObject*) {
     RuntimeFields& f = context_.fields();
-    const std::size_t length = config::DefLayoutOf(f.PNPStruct).size();
-    if (length > config::ImageBufferBytes) {
-        context_.showError(text(config::OverlongImageText("DEF", length)));
-        return;
-    }
+    // An image the board cannot take is refused in the error box before any field is read.
+    board::CheckImageSize(board::Image::Def, f.PNPStruct);
     config::DefEditorTexts texts;
     features_.readSettings(texts);
     texts.wdgSeconds = textOf(wdgSecondsEdit);
@@ -212,11 +209,7 @@ void DeviceConfigPanel::defButtonClick(QObject*) {
 
 void DeviceConfigPanel::wdgButtonClick(QObject*) {
     RuntimeFields& f = context_.fields();
-    const std::size_t length = config::DefLayoutOf(f.PNPStruct).wdgImageSize();
-    if (length > config::ImageBufferBytes) {
-        context_.showError(text(config::OverlongImageText("WDG", length)));
-        return;
-    }
+    board::CheckImageSize(board::Image::Wdg, f.PNPStruct);
     const std::vector<std::uint8_t> image =
         config::BuildWdgImage(f.PNPStruct, textOf(wdgSecondsEdit), wdgEditors->texts());
     logImage(image);

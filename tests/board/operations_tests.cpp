@@ -532,3 +532,18 @@ TEST(BoardOperationsTest, RowTablesSendTheCountTheirRowsBack) {
               "bit 200 is out of range (0 to 127)");
     EXPECT_TRUE(library.calls.empty());
 }
+
+TEST(BoardOperationsTest, AnImageTheBoardCannotTakeIsRefused) {
+    RecordingLibrary library;
+    const Bytes overlong(256, 0);
+    EXPECT_EQ(RefusalOf([&] { board::WriteDefImage(library, overlong); }),
+              "The DEF image of this board would be 256 bytes long, more than the 255 bytes the "
+              "board takes. Nothing was sent.");
+    EXPECT_NE(RefusalOf([&] { board::WriteWdgImage(library, overlong); }).find("The WDG image"),
+              std::string::npos);
+    config::PnpDescriptor wide{};
+    wide.DIOBytes = 254;
+    EXPECT_NE(RefusalOf([&] { board::CheckImageSize(board::Image::Wdg, wide); }), "(sent)");
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_EQ(board::WriteDefImage(library, Bytes(255, 0)), result::Success) << "255 go";
+}
