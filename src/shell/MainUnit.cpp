@@ -296,8 +296,7 @@ void TMainForm::pnpTimerTimer(QObject*) {
         pnpTimer->Tag = 1;
         return;
     }
-    DIOByteCount = facts.dioByteCount;
-    CounterBlockCount = facts.counterBlockCount;
+    setDetection(facts.dioByteCount, facts.counterBlockCount);
     if (facts.compatible())
         counterPanel->compatibleBoardFound(facts.counterBlockCount != 0);
     tools::setMemoText(pnpMemo, QString::fromStdString(config::DetectionReportText(lines)));

@@ -137,7 +137,7 @@ void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
 void DeviceConfigPanel::ReadPNPClick(QObject*) {
     RuntimeFields& f = context_.fields();
     DebugLog& log = context_.debugLog();
-    f.PNPValid = 0;
+    f.invalidateDescriptor();
     log.separate();
     const board::DescriptorReply reply = board::ReadDescriptor(context_.library());
     if (!showTableResult(context_, reply.table))
@@ -145,9 +145,8 @@ void DeviceConfigPanel::ReadPNPClick(QObject*) {
     if (reply.table.empty()) {
         log.append(QStringLiteral("The pnp table is empty"));
     } else {
-        f.PNPStruct = reply.descriptor;
+        f.setDescriptor(reply.descriptor);
         appendLines(log, config::PnpDescriptionLines(f.PNPStruct));
-        f.PNPValid = 1;
     }
     log.separate();
     BuildConfigEditors();
