@@ -121,10 +121,11 @@ void setup_feature(CLI::App& app, Run& run) {
     map->footer("Example: trevalon-cli --sim feature map 200 1 2,5,inverted");
     // The other feature commands, one subcommand each, as the table describes them; the
     // setup commands are the setup group's, the tick-only ones pwm's and map's.
-    for (const config::FeatureCommand* command :
-         {&config::LatchCommand, &config::DebCommand, &config::GlobalTickCommand}) {
+    for (const config::FeatureCommand* command : config::FeatureCommandTable()) {
+        if (command->group != config::FeatureGroup::Feature)
+            continue;
         auto* sub =
-            feature->add_subcommand(std::string(command->name), std::string(command->caption));
+            feature->add_subcommand(std::string(command->name), std::string(command->summary));
         auto texts = std::make_shared<std::vector<std::string>>(command->fields.size());
         for (std::size_t n = 0; n < command->fields.size(); ++n)
             sub->add_option(ArgumentName(command->fields[n].name), (*texts)[n],

@@ -69,32 +69,25 @@ constexpr FeatureField TickFields[] = {
 
 } // namespace
 
-const FeatureCommand CommitSetupCommand{"store",
-                                        "Write Setup Into EEPROM (DEF)",
-                                        DefRequest,
-                                        device::vendor::CommitSetupIndex,
-                                        device::vendor::EepromCommandGuard,
-                                        {},
-                                        ""};
-const FeatureCommand RestoreFactoryCommand{"restore",
-                                           "Restore Factory Defaults (DEF)",
-                                           DefRequest,
-                                           device::vendor::RestoreFactoryIndex,
-                                           device::vendor::EepromCommandGuard,
-                                           {},
-                                           ""};
-const FeatureCommand LatchCommand{
-    "latch", "LATCH Config", DefRequest, device::vendor::LatchConfigIndex, 0, LatchFields, "0x1F"};
-const FeatureCommand DebCommand{
-    "deb", "DEBounce Config", DefRequest, device::vendor::DebConfigIndex,
-    0,     DebFields,         "0x0A 0x10"};
-const FeatureCommand GlobalTickCommand{
-    "tick", "Global Tick Config", DefRequest, device::vendor::GlobalTickIndex,
-    0,      GlobalTickFields,     "0xFB4F"};
-const FeatureCommand PwmTickCommand{
-    "pwm-tick", "Set Tick Only", DefRequest, device::vendor::PwmTickIndex, 0, TickFields, "200"};
-const FeatureCommand MapTickCommand{
-    "map-tick", "Set Tick  Only", DefRequest, device::vendor::MapTickIndex, 0, TickFields, "200"};
+using device::vendor::EepromCommandGuard;
+using G = FeatureGroup;
+
+// clang-format off
+const FeatureCommand CommitSetupCommand{G::Setup, "store", "Write Setup Into EEPROM (DEF)",
+    DefRequest, device::vendor::CommitSetupIndex, EepromCommandGuard, {}, ""};
+const FeatureCommand RestoreFactoryCommand{G::Setup, "restore", "Restore Factory Defaults (DEF)",
+    DefRequest, device::vendor::RestoreFactoryIndex, EepromCommandGuard, {}, ""};
+const FeatureCommand LatchCommand{G::Feature, "latch", "The LATCH tick divisor",
+    DefRequest, device::vendor::LatchConfigIndex, 0, LatchFields, "0x1F"};
+const FeatureCommand DebCommand{G::Feature, "deb", "The DEB tick divisor and time constant",
+    DefRequest, device::vendor::DebConfigIndex, 0, DebFields, "0x0A 0x10"};
+const FeatureCommand GlobalTickCommand{G::Feature, "tick", "The global tick divisor",
+    DefRequest, device::vendor::GlobalTickIndex, 0, GlobalTickFields, "0xFB4F"};
+const FeatureCommand PwmTickCommand{G::TableTick, "pwm-tick", "The PWM tick divisor alone",
+    DefRequest, device::vendor::PwmTickIndex, 0, TickFields, "200"};
+const FeatureCommand MapTickCommand{G::TableTick, "map-tick", "The MAP tick divisor alone",
+    DefRequest, device::vendor::MapTickIndex, 0, TickFields, "200"};
+// clang-format on
 
 std::span<const FeatureCommand* const> FeatureCommandTable() {
     static const FeatureCommand* const table[] = {

@@ -36,9 +36,14 @@ struct FeatureField {
     std::uint32_t max; // the field's range is 0 to max; its width follows from the carrier
 };
 
+// Where the command line puts a command: the setup group, the feature group, or the
+// --tick-only of the PWM and MAP tables.
+enum class FeatureGroup { Setup, Feature, TableTick };
+
 struct FeatureCommand {
+    FeatureGroup group;
     std::string_view name;    // the command line's subcommand
-    std::string_view caption; // the window's caption for it
+    std::string_view summary; // what it sets, for help texts
     std::uint8_t request;
     std::uint16_t index;
     std::uint16_t guard; // wValue, when no field travels there
