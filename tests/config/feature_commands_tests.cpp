@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,25 @@ TEST(FeatureTables, FieldsAreReadTickFirstThenEachRowWithTheCount) {
     const std::vector<BitRowTexts> firstBad{{"1", false, "dst"}};
     EXPECT_EQ(failingText([&] { config::MapTableFrom("200", firstBad, "zz"); }), "dst");
     EXPECT_EQ(failingText([&] { config::MapTableFrom("t", firstBad, "zz"); }), "t");
+}
+
+// Every front end reads the table: a name used twice would hide a command, a range wider than
+// its carrier would be cut silently on the wire.
+TEST(FeatureCommandTable, NamesAreUniqueAndRangesFitTheirCarriers) {
+    std::set<std::pair<config::FeatureGroup, std::string_view>> names;
+    std::set<std::uint16_t> indexes;
+    for (const config::FeatureCommand* command : config::FeatureCommandTable()) {
+        SCOPED_TRACE(std::string(command->name));
+        EXPECT_TRUE(names.insert({command->group, command->name}).second);
+        EXPECT_TRUE(indexes.insert(command->index).second) << "wIndex names the feature";
+        EXPECT_EQ(command->request, device::vendor::DefRequest);
+        int inValue = 0;
+        for (const config::FeatureField& field : command->fields) {
+            const bool value = field.carrier == config::Carrier::Value;
+            inValue += value;
+            EXPECT_LE(field.max, value ? 0xFFFFu : 0xFFu) << field.name;
+        }
+        EXPECT_LE(inValue, 1) << "one field at most travels in wValue";
+        EXPECT_TRUE(inValue == 0 || command->guard == 0);
+    }
 }
