@@ -351,3 +351,76 @@ TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "") << "no sample taken";
 }
+
+namespace {
+
+// count bytes in the byte-list form the command line takes, each its own value.
+std::string PatternBytes(std::size_t count) {
+    std::string text;
+    for (std::size_t n = 0; n < count; ++n) {
+        static const char digits[] = "0123456789ABCDEF";
+        const unsigned value = (n * 7 + n / 256) & 0xFF;
+        text += {digits[value >> 4], digits[value & 15], ' '};
+    }
+    return text;
+}
+
+} // namespace
+
+// What the board operations refuse is the command line's usage error: exit 2, the limit named,
+// the board untouched.
+TEST_F(CliTest, WhatTheOperationsRefuseIsAUsageErrorNamingTheLimit) {
+    onBoard({"detect"});
+    const std::string before = keptBoard();
+    const struct {
+        std::vector<std::string> command;
+        std::string said;
+    } cases[] = {
+        {{"request", "in", "0x3F", "0", "0", "5000"},
+         "more than one request can read (4096 bytes)"},
+        {{"request", "out", "0xA2", "0x10", "0x10", PatternBytes(5000)},
+         "more than one request can write (4096 bytes)"},
+        {{"counter", "frequency", "1e30"}, "is out of range"},
+        {{"counter", "frequency", "0.0004"}, "rounds to 0 mHz"},
+        {{"counter", "frequency", "-1"}, "is out of range"},
+        {{"feature", "pwm", "200", "8", "3,50"}, "COUNT: 8 is not the number of rows given (1)"},
+        {{"feature", "pwm", "200", "3"}, "COUNT: 3 is not the number of rows given (0)"},
+        {{"feature", "pwm", "200", "1", "128,50"}, "bit 128 is out of range (0 to 127)"},
+        {{"feature", "map", "200", "1", "1,128"}, "bit 128 is out of range (0 to 127)"},
+        {{"eeprom", "write", "0x1FFF", "01 02"}, "go past the end of the EEPROM"},
+        {{"eeprom", "read", "0x1F00", "0x200"}, "go past the end of the EEPROM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[0] + " " + c.command[1] + " " + c.command.back().substr(0, 20));
+        const CliResult result = onBoard(c.command);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("nothing was sent"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
+    }
+    // The rows given are the count sent.
+    const json sent = json::parse(onBoard({"--json", "feature", "pwm", "200", "1", "3,50"}).out);
+    EXPECT_EQ(sent.at("bytes"), "C8 03 32 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
+}
+
+TEST_F(CliTest, LongEepromRangesAreWrittenVerifiedAndReadWhole) {
+    const std::string bytes = PatternBytes(5000);
+    const CliResult written = onBoard({"--json", "eeprom", "write", "0x0100", bytes});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const json outcome = json::parse(written.out);
+    EXPECT_EQ(outcome.at("written"), 5000);
+    EXPECT_EQ(outcome.at("verified"), true);
+
+    const CliResult read = onBoard({"--json", "eeprom", "read", "0x0100", "5000"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const json back = json::parse(read.out);
+    EXPECT_EQ(back.at("received"), 5000);
+    EXPECT_EQ(back.at("bytes").get<std::string>() + " ", bytes);
+
+    const CliResult whole = onBoard({"--json", "eeprom", "read", "0", "8192"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string all = json::parse(whole.out).at("bytes");
+    EXPECT_EQ(all.size(), 8192u * 3 - 1);
+    EXPECT_EQ(all.substr(0x100 * 3, bytes.size() - 1), bytes.substr(0, bytes.size() - 1));
+}

@@ -101,3 +101,25 @@ TEST_F(CliUsbTest, ABoardPulledOutEndsTheMonitorWithTheSamplesSoFar) {
     EXPECT_EQ(monitor.out.substr(0, 9), "ms,block0");
     EXPECT_EQ(monitor.out.back(), '\n') << "every sample written is whole";
 }
+
+// A table that arrives shorter than its length byte announces has failed with 38, as in the
+// window: nothing read from it is shown.
+TEST_F(CliUsbTest, ATableCutShortIsCode38) {
+    usb.plug(Board(0x0ABC), kVendorId);
+    const std::string shortRead = "38: The device sent fewer bytes than it announced.\n";
+    usb.capReply(0x3F, 8); // the PNP descriptor: 8 of 14 bytes
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"--json", "pnp"}, {"def", "read"}}) {
+        SCOPED_TRACE(command[0]);
+        const CliResult result = cli(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, shortRead);
+        EXPECT_EQ(result.out, "");
+    }
+    usb.capReply(0x3F, 64);
+    usb.capReply(0x3C, 12); // the DEF record
+    const CliResult record = cli({"def", "read"});
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(record.err, shortRead);
+    EXPECT_EQ(record.out, "");
+}

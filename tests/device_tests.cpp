@@ -89,24 +89,8 @@ protected:
 } // namespace
 
 TEST(SystemErrorTextTest, EveryKnownCodeHasItsOwnSentence) {
-    const ResultCode known[] = {result::Success,
-                                result::InvalidFunction,
-                                result::NotEnoughMemory,
-                                result::GeneralFailure,
-                                result::NotSupported,
-                                result::InvalidParameter,
-                                result::InsufficientBuffer,
-                                result::Timeout,
-                                result::MoreData,
-                                result::OperationAborted,
-                                result::IoDeviceError,
-                                result::DeviceNotConnected,
-                                result::NotFound,
-                                result::AccessDenied,
-                                result::Busy,
-                                result::DeviceInUse};
     std::vector<std::string> seen;
-    for (const ResultCode code : known) {
+    for (const ResultCode code : result::ProgramCodes) {
         const std::string text = SystemErrorText(code);
         SCOPED_TRACE(code);
         EXPECT_EQ(text.rfind("Unknown error", 0), std::string::npos);

@@ -108,7 +108,7 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     }
     if (counters) {
         std::vector<std::uint16_t> readings(sizes.counterReadings());
-        context_.ShowResult(board::ReadCounters(library, readings));
+        context_.ShowMonitorResult(board::ReadCounters(library, readings));
         sample.counters(readings);
         setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
     }
