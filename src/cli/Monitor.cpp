@@ -4,7 +4,7 @@
 #include "codec/NumberText.h"
 #include "config/MonitorSamples.h"
 #include "config/MonitorText.h"
-#include "config/VcdWriter.h"
+#include "recording/VcdWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -155,10 +155,10 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
         sink = std::make_unique<JsonLinesSink>(out, choice, sizes.counterBlocks);
     else
         sink = std::make_unique<CsvSink>(out, choice, sizes.counterBlocks);
-    std::unique_ptr<config::VcdWriter> dump;
+    std::unique_ptr<recording::VcdWriter> dump;
     if (vcd)
-        dump = std::make_unique<config::VcdWriter>(
-            config::SampleLayout::of(sizes),
+        dump = std::make_unique<recording::VcdWriter>(
+            recording::RecordingShape{config::SampleLayout::of(sizes), 0x3F},
             [vcd](std::string_view text) { return vcd->write(text); }, DateText());
 
     const InterruptsEndTheMonitor interrupts;
@@ -190,6 +190,7 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
         kept.micros = micros;
         const auto keep = [&](config::SampleGroup g, std::span<const std::uint8_t> bytes) {
             kept.groups[static_cast<std::size_t>(g)] = bytes;
+            kept.groupsRead |= config::groupBit(g);
         };
         if (choice.dio) {
             std::fill(raw.begin(), raw.end(), std::uint8_t{0});
@@ -221,6 +222,7 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
             if ((failure = board::ReadCounters(library, sample.counters)))
                 break;
             kept.counters = sample.counters;
+            kept.groupsRead |= config::groupBit(config::SampleGroup::Counters);
         }
         if (dump)
             dump->write(kept);
