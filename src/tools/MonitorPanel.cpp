@@ -51,8 +51,11 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
     // The labels change up to a thousand times a second. Filling their own background makes
     // them opaque, so a new text repaints the label alone, not the group box behind it.
-    for (QLabel* shown : {dioLabel, ctrLabel})
+    // Their texts are plain: a new one is not searched for rich-text tags.
+    for (QLabel* shown : {dioLabel, ctrLabel}) {
         shown->setAutoFillBackground(true);
+        shown->setTextFormat(Qt::PlainText);
+    }
 
     // The window puts it in its status bar; it has no place among the design's controls.
     recordingLabel = new QLabel(client);
