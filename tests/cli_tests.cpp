@@ -403,7 +403,7 @@ TEST_F(CliTest, TheMonitorShowsItsProgressOnATerminal) {
     const std::string shown = path("terminal.txt");
     const std::string command = std::string("script -qec \"") + TREVALON_CLI +
                                 " --sim monitor --counters --count 400 --interval 1 >" +
-                                path("samples.csv") + "\" " + shown + " >/dev/null";
+                                path("samples.csv") + "\" " + shown + " </dev/null >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(shown);
     const std::string terminal(std::istreambuf_iterator<char>(in), {});

@@ -115,7 +115,8 @@ constexpr ReadName kReads[] = {{config::SampleGroup::Raw, "DIO_ReadAll"},
 // "1234 samples, 999.8 a second", rewritten in place at most a few times a second.
 class ProgressLine {
 public:
-    ProgressLine(std::ostream& err, bool shown) : err_(err), shown_(shown) {}
+    ProgressLine(std::ostream& err, bool shown, Clock::time_point start)
+        : err_(err), shown_(shown), shownAt_(start) {}
     void update(std::uint64_t samples, Clock::time_point start, bool last = false) {
         if (!shown_)
             return;
@@ -134,7 +135,7 @@ public:
 private:
     std::ostream& err_;
     bool shown_;
-    Clock::time_point shownAt_{};
+    Clock::time_point shownAt_;
 };
 
 } // namespace
@@ -162,10 +163,10 @@ MonitorOutcome RunMonitor(device::DeviceLibrary& library, const MonitorChoice& c
                                    {.date = DateText()});
 
     const InterruptsEndTheMonitor interrupts;
-    ProgressLine progress(err, choice.progress);
+    const auto start = Clock::now();
+    ProgressLine progress(err, choice.progress, start);
     std::set<std::pair<int, device::ResultCode>> said;
     board::MonitorReading reading;
-    const auto start = Clock::now();
     const auto interval = std::chrono::milliseconds(choice.intervalMs);
     std::int64_t micros = 0;
     std::uint64_t taken = 0;
