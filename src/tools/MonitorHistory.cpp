@@ -112,10 +112,21 @@ void MonitorHistory::startRecording() {
     showRecordingState();
 }
 
+void MonitorHistory::startWriter(const recording::RecordingShape& shape) {
+    shape_ = shape;
+    config::OutputFile* out = file_.get();
+    writer_ = recording::MakeSink(
+        recording::Format::Vcd, shape_, [out](std::string_view text) { return out->write(text); },
+        {QDateTime::currentDateTime().toString(Qt::TextDate).toStdString()});
+}
+
 void MonitorHistory::stopRecording() {
     if (!file_)
         return;
-    const bool written = !writer_ || writer_->finish(lastMicros_ + 1);
+    // Stopped before any sample came: still a dump a viewer opens, with nothing in it.
+    if (!writer_)
+        startWriter({samples_.layout(), 0});
+    const bool written = writer_->finish(lastMicros_ + 1);
     writer_.reset();
     const bool closed = file_->close();
     if (written && closed)

@@ -60,6 +60,7 @@ public slots:
     void stopRecording();
 
 private:
+    void startWriter(const recording::RecordingShape& shape);
     // why: empty when the engineer stopped it.
     void endRecording(const QString& why);
     // The file could not be written: said in the log and in the standard error box.

@@ -231,6 +231,14 @@ TEST_F(MonitorPanelTest, ARecordingEndsWhenTheBoardsLayoutChangesAndSaysSo) {
     panel.history->stopRecordingAction->trigger();
     EXPECT_EQ(context.log.count(), lines);
     EXPECT_TRUE(panel.recordingLabel->isHidden());
+
+    // Stopped before any tick: still a dump with its header and its end.
+    panel.history->recordAction->trigger();
+    panel.history->stopRecordingAction->trigger();
+    std::ifstream empty(file.toStdString());
+    const std::string header(std::istreambuf_iterator<char>(empty), {});
+    EXPECT_EQ(header.rfind("$date\n", 0), 0u);
+    EXPECT_NE(header.find("$enddefinitions $end\n#0\n"), std::string::npos) << header;
 }
 
 TEST_F(MonitorPanelTest, CounterTableHasOneLinePerBlockAndEveryReadIsReported) {
