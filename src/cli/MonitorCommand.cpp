@@ -65,10 +65,8 @@ int run_monitor(Run& run, const MonitorOptions& options) {
 void setup_monitor(CLI::App& app, Run& run) {
     auto o = std::make_shared<MonitorOptions>();
     auto* monitor = app.add_subcommand(
-        "monitor", "Samples, one line each: CSV with a header line, or JSON Lines with --json, "
-                   "one named column or key per value; a read that fails leaves its values "
-                   "empty (null in JSON, x in the VCD), is said once and ends in exit 1; "
-                   "Ctrl+C ends it with what was written kept");
+        "monitor", "Samples, one line each with one named column per value: CSV with a header "
+                   "line, or JSON Lines with --json; Ctrl+C ends it with what was written kept");
     monitor->add_flag("--dio", o->choice.reads.dio, "The DIO bytes, raw0 for byte 0 and so on");
     monitor->add_flag("--latched", o->choice.reads.latched, "Latched raw, low and high");
     monitor->add_flag("--debounced", o->choice.reads.debounced, "The debounced inputs");
@@ -82,7 +80,9 @@ void setup_monitor(CLI::App& app, Run& run) {
                      "Also writes the samples into FILE as a Value Change Dump, which "
                      "waveform viewers open")
         ->option_text("FILE");
-    monitor->footer("With no box chosen, --dio and --counters.\nExample: trevalon-cli --sim "
+    monitor->footer("With no box chosen, --dio and --counters. A read that fails leaves its "
+                    "values empty (null in JSON, x in the VCD), is said once on standard error, "
+                    "and the run goes on, ending with exit 1.\nExample: trevalon-cli --sim "
                     "monitor --counters --count 1000 --interval 1 > samples.csv");
     run.runs(monitor, [&run, o] { return run_monitor(run, *o); });
 }
