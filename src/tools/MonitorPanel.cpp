@@ -81,10 +81,21 @@ std::int64_t nowMicros() {
 // lines only at LF and draws a CR as a blank, so each line end becomes one LF.
 // Nearly all of a tick's cost is the repainting of a label, so a caption that has not
 // changed is not set again.
+// The texts are ASCII, so they are copied in one pass, their line ends mended on the way.
 void setCaption(QLabel* label, const std::string& text) {
-    QString caption = QString::fromStdString(text);
-    caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString caption(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* to = caption.data();
+    qsizetype length = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '\r') {
+            if (at + 1 < text.size() && text[at + 1] == '\n')
+                ++at;
+            c = '\n';
+        }
+        to[length++] = QLatin1Char(c);
+    }
+    caption.truncate(length);
     if (label->text() != caption)
         label->setText(caption);
 }
