@@ -4,7 +4,7 @@
 #include "TimelineWindow.h"
 #include "ToolContext.h"
 
-#include "config/OutputFile.h"
+#include "files/UserFiles.h"
 #include "recording/VcdWriter.h"
 
 #include <QAction>
@@ -70,14 +70,8 @@ void MonitorHistory::keep(const config::MonitorSample& sample, const config::Sam
     ring_.write(sample);
     if (!file_)
         return;
-    if (!writer_) {
-        shape_ = {layout, asked};
-        config::OutputFile* out = file_.get();
-        writer_ = recording::MakeSink(
-            recording::Format::Vcd, shape_,
-            [out](std::string_view text) { return out->write(text); },
-            {QDateTime::currentDateTime().toString(Qt::TextDate).toStdString()});
-    }
+    if (!writer_)
+        startWriter({layout, asked});
     lastMicros_ = sample.micros;
     writer_->write(sample);
     if (writer_->failed())
@@ -102,9 +96,13 @@ void MonitorHistory::startRecording() {
     const QString path = WithVcdExtension(chooseFile_(menuOwner_->window()));
     if (path.isEmpty())
         return;
-    auto file = std::make_unique<config::OutputFile>();
-    if (!file->open(path.toStdString())) {
-        context_.showError(QString::fromStdString(file->error()));
+    // A file of another kind there is kept, as are the names another user could have planted.
+    auto file = std::make_unique<files::OutputStream>(
+        path.toStdString(), files::WriteOptions{.kind = files::FileKind::Vcd});
+    try {
+        file->open();
+    } catch (const files::FileError& refused) {
+        context_.showError(QString::fromStdString(refused.what()));
         return;
     }
     file_ = std::move(file);
@@ -114,7 +112,7 @@ void MonitorHistory::startRecording() {
 
 void MonitorHistory::startWriter(const recording::RecordingShape& shape) {
     shape_ = shape;
-    config::OutputFile* out = file_.get();
+    files::OutputStream* out = file_.get();
     writer_ = recording::MakeSink(
         recording::Format::Vcd, shape_, [out](std::string_view text) { return out->write(text); },
         {QDateTime::currentDateTime().toString(Qt::TextDate).toStdString()});

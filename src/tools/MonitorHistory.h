@@ -15,9 +15,9 @@ class QAction;
 class QLabel;
 class QWidget;
 
-namespace config {
-class OutputFile;
-} // namespace config
+namespace files {
+class OutputStream;
+} // namespace files
 
 namespace tools {
 
@@ -75,7 +75,7 @@ private:
     QPointer<TimelineWindow> timeline_;
     FileChooser chooseFile_;
     QString fileName_;
-    std::unique_ptr<config::OutputFile> file_;
+    std::unique_ptr<files::OutputStream> file_;
     // Made at the first sample after the start, for that sample's layout and groups.
     std::unique_ptr<recording::SampleSink> writer_;
     recording::RecordingShape shape_;

@@ -1,5 +1,5 @@
 #include "config/MonitorSamples.h"
-#include "config/OutputFile.h"
+#include "files/UserFiles.h"
 #include "recording/VcdWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using config::groupBit;
@@ -230,8 +229,8 @@ SigrokReading ReadWithSigrok(const MonitorSamples& ring, const fs::path& folder,
                              const std::string& inputOptions) {
     const fs::path file = folder / "walk.vcd";
     {
-        config::OutputFile out;
-        EXPECT_TRUE(out.open(file)) << out.error();
+        files::OutputStream out(file);
+        out.open();
         VcdWriter writer(
             RecordingShape{ring.layout(),
                            groupBit(SampleGroup::Raw) | groupBit(SampleGroup::Counters)},
@@ -322,40 +321,4 @@ TEST(VcdWriterTest, SigrokDownsampledToTheMonitorsRateGivesOneRowPerSample) {
         if (testing::Test::HasFatalFailure())
             return;
     }
-}
-
-TEST(OutputFileTest, WritesANewFileAndEmptiesAPlainFileOfOurs) {
-    ScratchFolder folder;
-    const fs::path path = folder.path / "out.vcd";
-    for (const char* text : {"a first, longer text", "short"}) {
-        config::OutputFile out;
-        ASSERT_TRUE(out.open(path)) << out.error();
-        ASSERT_TRUE(out.write(text));
-        ASSERT_TRUE(out.close());
-        EXPECT_EQ(readFile(path), text);
-    }
-}
-
-TEST(OutputFileTest, RefusesANameThatCouldHaveBeenPlantedAndLeavesWhatItPointsAtAlone) {
-    ScratchFolder folder;
-    const fs::path target = folder.path / "precious";
-    std::ofstream(target) << "keep me";
-    fs::create_symlink(target, folder.path / "link.vcd");
-    fs::create_hard_link(target, folder.path / "hard.vcd");
-    ASSERT_EQ(::mkfifo((folder.path / "fifo.vcd").c_str(), 0600), 0);
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    for (const Case& c :
-         {Case{"link.vcd", "symbolic link"}, Case{"hard.vcd", "hard link"},
-          Case{"fifo.vcd", "not a plain file"}, Case{"missing/out.vcd", "No such file"}}) {
-        SCOPED_TRACE(c.name);
-        config::OutputFile out;
-        EXPECT_FALSE(out.open(folder.path / c.name)) << "and did not hang on the FIFO";
-        EXPECT_NE(out.error().find(c.why), std::string::npos) << out.error();
-        EXPECT_NE(out.error().find(c.name), std::string::npos) << "names the file";
-        EXPECT_FALSE(out.write("x"));
-    }
-    EXPECT_EQ(readFile(target), "keep me");
 }
