@@ -421,6 +421,7 @@ TEST_F(CliTest, TheMonitorShowsItsProgressOnATerminal) {
 }
 
 TEST_F(CliTest, CtrlCEndsTheMonitorAtOnceWithEverySampleKept) {
+    ASSERT_EQ(onBoard({"eeprom", "write", "0x1E00", "AB"}).status, 0);
     // A sample every 8 s: the run is in its wait when the signal comes.
     CliProcess monitor({"--board-state", path("board.json"), "--json", "monitor", "--counters",
                         "--interval", "8000"});
@@ -433,7 +434,8 @@ TEST_F(CliTest, CtrlCEndsTheMonitorAtOnceWithEverySampleKept) {
     const json first = json::parse(monitor.out.substr(0, monitor.out.find('\n')));
     EXPECT_EQ(first.at("ms"), 0);
     EXPECT_LE(first.at("block0_ctr0").get<long>(), 0xFFFF);
-    EXPECT_TRUE(std::filesystem::exists(path("board.json"))) << "the board's state is saved";
+    EXPECT_EQ(onBoard({"eeprom", "read", "0x1E00", "1"}).out, "0x1E00: AB\n")
+        << "the board's state is saved as it was";
 }
 
 TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
