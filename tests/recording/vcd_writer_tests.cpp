@@ -322,3 +322,77 @@ TEST(VcdWriterTest, SigrokDownsampledToTheMonitorsRateGivesOneRowPerSample) {
             return;
     }
 }
+
+// GTKWave joins the bits of each value in the order declared: its own readout of the byte and
+// the counter at a sample's time is the value read then (not the byte bit-reversed).
+TEST(VcdWriterTest, GtkwaveReadsEachByteAndCounterAsTheValueRead) {
+    if (std::system("command -v gtkwave >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "gtkwave or xvfb-run is not installed (scripts/setup installs them)";
+    ScratchFolder folder;
+    MonitorSamples ring(100);
+    ScriptedBoard::fill(ring);
+    const fs::path file = folder.path / "walk.vcd";
+    {
+        files::OutputStream out(file);
+        out.open();
+        VcdWriter writer(
+            RecordingShape{ring.layout(),
+                           groupBit(SampleGroup::Raw) | groupBit(SampleGroup::Counters)},
+            [&](std::string_view text) { return out.write(text); }, "today");
+        for (std::uint64_t sequence = 0; sequence < ring.endSequence(); ++sequence)
+            writer.write(ring.at(sequence));
+        ASSERT_TRUE(writer.finish(ring.micros(ring.endSequence() - 1) + 1000));
+        ASSERT_TRUE(out.close());
+    }
+    // Ticks where the walking bit sits in byte 0, in byte 1, and the last one.
+    const std::vector<int> ticks{9, 30, 45, ScriptedBoard::Ticks - 1};
+    std::ofstream script(folder.path / "read.tcl");
+    const char* names[] = {"monitor.dio.raw0[7:0]", "monitor.dio.raw1[7:0]",
+                           "monitor.counters.block0_ctr0[15:0]",
+                           "monitor.counters.block0_ctr1[15:0]"};
+    script << "gtkwave::addSignalsFromList {";
+    for (const char* name : names)
+        script << name << ' ';
+    script << "}\n";
+    for (const int tick : ticks) {
+        script << "gtkwave::setMarker " << ScriptedBoard::time(tick) - ScriptedBoard::time(0)
+               << "\n";
+        for (std::size_t n = 0; n < std::size(names); ++n)
+            script << "puts \"READ " << tick << ' ' << n
+                   << " [gtkwave::getTraceValueAtMarkerFromName {" << names[n] << "}]\"\n";
+    }
+    script << "gtkwave::/File/Quit\n";
+    script.close();
+    const fs::path shown = folder.path / "shown.txt";
+    // A script that fails leaves GTKWave open: the time-out ends it.
+    const std::string command = "timeout 30 xvfb-run -a gtkwave -S '" +
+                                (folder.path / "read.tcl").string() + "' '" + file.string() +
+                                "' < /dev/null > '" + shown.string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(shown);
+
+    std::map<std::string, std::string> read;
+    std::istringstream lines(readFile(shown));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("READ ", 0) == 0) {
+            std::istringstream words(line.substr(5));
+            std::string tick, index, value;
+            words >> tick >> index >> value;
+            read[tick + ' ' + index] = value;
+        }
+    const auto hex = [](unsigned value, int digits) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%0*X", digits, value);
+        return std::string(text);
+    };
+    for (const int tick : ticks) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        const Bytes raw = ScriptedBoard::raw(tick);
+        const auto counters = ScriptedBoard::counters(tick);
+        const std::string at = std::to_string(tick) + ' ';
+        EXPECT_EQ(read[at + "0"], hex(raw[0], 2)) << names[0];
+        EXPECT_EQ(read[at + "1"], hex(raw[1], 2)) << names[1];
+        EXPECT_EQ(read[at + "2"], hex(counters[0], 4)) << names[2];
+        EXPECT_EQ(read[at + "3"], hex(counters[1], 4)) << names[3];
+    }
+}
