@@ -365,11 +365,15 @@ TEST(VcdWriterTest, GtkwaveReadsEachByteAndCounterAsTheValueRead) {
     script << "gtkwave::/File/Quit\n";
     script.close();
     const fs::path shown = folder.path / "shown.txt";
-    // A script that fails leaves GTKWave open: the time-out ends it.
+    // A script that fails leaves GTKWave open: the time-out ends it. xvfb-run -a may lose a
+    // race for a display number to another test's X server: then it is tried again.
     const std::string command = "timeout 30 xvfb-run -a gtkwave -S '" +
                                 (folder.path / "read.tcl").string() + "' '" + file.string() +
                                 "' < /dev/null > '" + shown.string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(shown);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (std::system(command.c_str()) == 0 && readFile(shown).find("READ ") != std::string::npos)
+            break;
+    ASSERT_NE(readFile(shown).find("READ "), std::string::npos) << readFile(shown);
 
     std::map<std::string, std::string> read;
     std::istringstream lines(readFile(shown));
