@@ -2,6 +2,11 @@
 // and exit status checked.
 
 #include "CliProcess.h"
+#include "RecordingLibrary.h"
+
+#include "cli/Monitor.h"
+#include "device/ResultCodes.h"
+#include "device/VendorRequests.h"
 
 #include "device/sim/BoardStateFile.h"
 #include "device/sim/FirmwareModel.h"
@@ -11,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -262,49 +269,173 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
     }
 }
 
-TEST(CliMonitorTest, SamplesAsCsvAndAsJsonLines) {
-    const CliResult csv = RunCli({"--sim", "monitor", "--count", "5", "--interval", "1"});
-    ASSERT_EQ(csv.status, 0) << csv.err;
-    std::vector<std::string> lines;
-    std::stringstream stream(csv.out);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "ms,dio,block0");
-    long previous = -1;
-    for (std::size_t n = 1; n < lines.size(); ++n) {
-        SCOPED_TRACE(lines[n]);
-        const std::size_t comma = lines[n].find(',');
-        const long ms = std::stol(lines[n].substr(0, comma));
-        // A sample late on a loaded machine may share its millisecond with the next.
-        EXPECT_GE(ms, previous);
-        previous = ms;
-        // Four DIO bytes, highest first, then block 0's three counters.
-        EXPECT_EQ(lines[n].size() - comma, std::string(",00 0F A5 FE,0000 0000 0000").size());
-    }
-
-    const CliResult jsonLines = RunCli({"--sim", "--json", "monitor", "--latched", "--debounced",
-                                        "--count", "2", "--interval", "1"});
-    ASSERT_EQ(CliProcess::LineCount(jsonLines.out), 2u);
-    const json first = json::parse(jsonLines.out.substr(0, jsonLines.out.find('\n')));
-    EXPECT_TRUE(first.at("ms").is_number_unsigned());
-    EXPECT_EQ(first.at("latched_low").get<std::string>().size(), 11u);
-    EXPECT_TRUE(first.contains("debounced"));
-    EXPECT_FALSE(first.contains("dio"));
+// The simulated board's DIO bytes FF A5 0F 00 (byte 0 first), with at most one bit inverted
+// at a time as its walking bit passes; bit 0 of byte 0 is an output the board drives low.
+bool IsTheWalkingPattern(const std::vector<long>& bytes) {
+    static const long pattern[] = {0xFE, 0xA5, 0x0F, 0x00};
+    if (bytes.size() != 4)
+        return false;
+    int inverted = 0;
+    for (std::size_t n = 0; n < 4; ++n)
+        inverted += __builtin_popcountl(static_cast<unsigned long>(bytes[n] ^ pattern[n]));
+    return inverted <= 1;
 }
 
-TEST_F(CliTest, CtrlCEndsTheMonitorWithEverySampleKept) {
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    std::stringstream stream(text);
+    for (std::string piece; std::getline(stream, piece, separator);)
+        pieces.push_back(piece);
+    if (!text.empty() && text.back() == separator)
+        pieces.push_back("");
+    return pieces;
+}
+
+TEST(CliMonitorTest, CsvHasOneNamedColumnPerValueInDecimalOrInHex) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int radix;
+    };
+    for (const Case& c : {Case{"decimal", {}, 10}, Case{"hex", {"--hex"}, 16}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"--sim", "monitor", "--count", "5", "--interval", "1"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CliResult csv = RunCli(arguments);
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv.err, "") << "no progress line when standard error is not a terminal";
+        const std::vector<std::string> lines = Split(csv.out.substr(0, csv.out.size() - 1), '\n');
+        ASSERT_EQ(lines.size(), 6u) << csv.out;
+        EXPECT_EQ(lines[0], "ms,raw0,raw1,raw2,raw3,block0_ctr0,block0_ctr1,block0_ctr2");
+        long previous = -1;
+        std::vector<long> firstCounter;
+        for (std::size_t n = 1; n < lines.size(); ++n) {
+            SCOPED_TRACE(lines[n]);
+            const std::vector<std::string> cells = Split(lines[n], ',');
+            ASSERT_EQ(cells.size(), 8u);
+            const long ms = std::stol(cells[0]);
+            // A sample late on a loaded machine may share its millisecond with the next.
+            EXPECT_GE(ms, previous);
+            previous = ms;
+            std::vector<long> values;
+            for (std::size_t cell = 1; cell < cells.size(); ++cell) {
+                std::size_t used = 0;
+                values.push_back(std::stol(cells[cell], &used, c.radix));
+                EXPECT_EQ(used, cells[cell].size()) << cells[cell];
+                if (c.radix == 16) {
+                    EXPECT_EQ(cells[cell].size(), cell <= 4 ? 2u : 4u) << "fixed digits";
+                }
+            }
+            EXPECT_TRUE(IsTheWalkingPattern({values.begin(), values.begin() + 4}));
+            for (std::size_t counter = 4; counter < 7; ++counter)
+                EXPECT_LE(values[counter], 0xFFFF);
+            firstCounter.push_back(values[4]);
+        }
+        EXPECT_NE(firstCounter.front(), firstCounter.back()) << "block 0 counter 0 counts";
+    }
+}
+
+TEST(CliMonitorTest, JsonLinesKeyEveryValueByItsName) {
+    const CliResult jsonLines = RunCli({"--sim", "--json", "monitor", "--latched", "--debounced",
+                                        "--count", "2", "--interval", "1"});
+    ASSERT_EQ(jsonLines.status, 0) << jsonLines.err;
+    const std::vector<std::string> lines =
+        Split(jsonLines.out.substr(0, jsonLines.out.size() - 1), '\n');
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        const auto sample = nlohmann::ordered_json::parse(line);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : sample.items())
+            keys.push_back(key);
+        EXPECT_EQ(keys.front(), "ms");
+        EXPECT_EQ(keys.size(), 1u + 4 * 4) << "latched raw, low, high and debounced, 4 bytes each";
+        std::vector<long> latchedRaw, debounced;
+        for (int byte = 0; byte < 4; ++byte) {
+            latchedRaw.push_back(sample.at("latched_raw" + std::to_string(byte)).get<long>());
+            debounced.push_back(sample.at("debounced" + std::to_string(byte)).get<long>());
+            EXPECT_TRUE(sample.at("latched_low" + std::to_string(byte)).is_number_unsigned());
+            EXPECT_TRUE(sample.at("latched_high" + std::to_string(byte)).is_number_unsigned());
+        }
+        EXPECT_TRUE(IsTheWalkingPattern(latchedRaw));
+        EXPECT_TRUE(IsTheWalkingPattern(debounced));
+        EXPECT_FALSE(sample.contains("raw0")) << "not asked for";
+    }
+}
+
+// As the window does, the monitor goes on past a failed read: the group's values are left
+// empty, the failure is said once on standard error, and the run's status says it failed.
+TEST(CliMonitorRunTest, AFailedReadLeavesItsValuesEmptyIsSaidOnceAndTheBoardGoneEndsTheRun) {
+    RecordingLibrary library;
+    library.dioBytes = {0x12, 0x34};
+    library.counterReadings = {1, 2, 3};
+    library.fail(device::vendor::DebouncedInputsRequest, device::result::GeneralFailure);
+    cli::MonitorChoice choice;
+    choice.reads = {.dio = true, .latched = false, .debounced = true, .counters = true};
+    choice.count = 3;
+    choice.intervalMs = 1;
+    std::ostringstream out, err;
+    const cli::MonitorOutcome failed = cli::RunMonitor(library, choice, 2, 1, out, err);
+    EXPECT_EQ(failed.firstFailure, device::result::GeneralFailure);
+    EXPECT_FALSE(failed.boardGone);
+    const std::vector<std::string> rows = Split(out.str().substr(0, out.str().size() - 1), '\n');
+    ASSERT_EQ(rows.size(), 4u) << "every sample taken";
+    EXPECT_EQ(rows[0], "ms,raw0,raw1,debounced0,debounced1,block0_ctr0,block0_ctr1,block0_ctr2");
+    for (std::size_t n = 1; n < rows.size(); ++n)
+        EXPECT_EQ(rows[n].substr(rows[n].find(',')), ",18,52,,,1,2,3") << rows[n];
+    EXPECT_EQ(err.str(), "trevalon-cli: monitor: the debounced read failed (31: " +
+                             device::SystemErrorText(31) + "); the samples go on without it\n")
+        << "said once";
+
+    library.failFunction("CTR_8254ReadAll", device::result::DeviceNotConnected);
+    choice.count = 0; // until something ends it
+    std::ostringstream goneOut, goneErr;
+    const cli::MonitorOutcome gone = cli::RunMonitor(library, choice, 2, 1, goneOut, goneErr);
+    EXPECT_TRUE(gone.boardGone);
+    EXPECT_EQ(Split(goneOut.str(), '\n').size(), 2u) << "the header, and no sample after the end";
+    EXPECT_NE(goneErr.str().find("CTR_8254ReadAll failed (1167: "), std::string::npos);
+    EXPECT_NE(goneErr.str().find("; the board is gone\n"), std::string::npos) << goneErr.str();
+}
+
+// A terminal on standard error gets one line that updates with the samples taken and the
+// rate; the samples still go to standard output alone.
+TEST_F(CliTest, TheMonitorShowsItsProgressOnATerminal) {
+    const std::string shown = path("terminal.txt");
+    const std::string command = std::string("script -qec \"") + TREVALON_CLI +
+                                " --sim monitor --counters --count 400 --interval 1 >" +
+                                path("samples.csv") + "\" " + shown + " </dev/null >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(shown);
+    const std::string terminal(std::istreambuf_iterator<char>(in), {});
+    const std::size_t last = terminal.rfind("\r400 samples, ");
+    ASSERT_NE(last, std::string::npos) << terminal;
+    const double rate = std::stod(terminal.substr(last + 14));
+    EXPECT_GT(rate, 0.0);
+    EXPECT_LE(rate, 1100.0) << "about one a millisecond at most";
+    EXPECT_NE(terminal.find(" a second"), std::string::npos);
+    std::ifstream samples(path("samples.csv"));
+    std::size_t rows = 0;
+    for (std::string line; std::getline(samples, line);)
+        rows += line.find("samples") == std::string::npos;
+    EXPECT_EQ(rows, 401u) << "the header and the samples, no progress among them";
+}
+
+TEST_F(CliTest, CtrlCEndsTheMonitorAtOnceWithEverySampleKept) {
+    ASSERT_EQ(onBoard({"eeprom", "write", "0x1E00", "AB"}).status, 0);
+    // A sample every 8 s: the run is in its wait when the signal comes.
     CliProcess monitor({"--board-state", path("board.json"), "--json", "monitor", "--counters",
-                        "--interval", "2"});
-    ASSERT_TRUE(monitor.waitForLines(5));
+                        "--interval", "8000"});
+    ASSERT_TRUE(monitor.waitForLines(1));
     monitor.signal(SIGINT);
-    EXPECT_EQ(monitor.finish(), 0) << monitor.err;
+    EXPECT_EQ(monitor.finish(std::chrono::seconds(3)), 0)
+        << monitor.err << " (the wait outlived the signal)";
     ASSERT_FALSE(monitor.out.empty());
     EXPECT_EQ(monitor.out.back(), '\n') << "no sample cut in half";
-    std::stringstream stream(monitor.out);
-    for (std::string line; std::getline(stream, line);)
-        EXPECT_TRUE(json::parse(line).contains("counters")) << line;
-    EXPECT_TRUE(std::filesystem::exists(path("board.json"))) << "the board's state is saved";
+    const json first = json::parse(monitor.out.substr(0, monitor.out.find('\n')));
+    EXPECT_EQ(first.at("ms"), 0);
+    EXPECT_LE(first.at("block0_ctr0").get<long>(), 0xFFFF);
+    EXPECT_EQ(onBoard({"eeprom", "read", "0x1E00", "1"}).out, "0x1E00: AB\n")
+        << "the board's state is saved as it was";
 }
 
 TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
@@ -327,23 +458,45 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
         << "the file behind the link is left as it was";
 }
 
-TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
+TEST_F(CliTest, TheMonitorRecordsTheSameValuesIntoAValueChangeDump) {
     const CliResult monitor = RunCli({"--sim", "monitor", "--dio", "--counters", "--count", "5",
                                       "--interval", "1", "--vcd", path("run.vcd")});
     ASSERT_EQ(monitor.status, 0) << monitor.err;
-    EXPECT_EQ(CliProcess::LineCount(monitor.out), 6u) << "the samples still go to the output";
+    const std::vector<std::string> rows =
+        Split(monitor.out.substr(0, monitor.out.size() - 1), '\n');
+    ASSERT_EQ(rows.size(), 6u);
+    const std::vector<std::string> last = Split(rows.back(), ',');
+
+    // Replays the dump: each variable's last value, bit by bit.
     std::ifstream file(path("run.vcd"));
-    std::size_t variables = 0, times = 0;
-    bool definitions = false;
+    std::map<std::string, std::string> names; // id -> name
+    std::map<std::string, char> values;       // name -> value
+    std::vector<std::string> declared;
     for (std::string line; std::getline(file, line);) {
-        variables += line.rfind("$var wire 1 ", 0) == 0;
-        times += !line.empty() && line[0] == '#';
-        definitions = definitions || line.rfind("$enddefinitions", 0) == 0;
+        if (line.rfind("$var wire 1 ", 0) == 0) {
+            std::stringstream words(line.substr(12));
+            std::string id, name;
+            words >> id >> name;
+            names[id] = name;
+            declared.push_back(name);
+        } else if (!line.empty() && (line[0] == '0' || line[0] == '1' || line[0] == 'x')) {
+            values[names.at(line.substr(1))] = line[0];
+        }
     }
-    EXPECT_TRUE(definitions);
-    // Every bit of the five DIO groups (those not read stay x) and of the three counters.
-    EXPECT_EQ(variables, 5u * 4 * 8 + 3u * 16);
-    EXPECT_GE(times, 2u) << "the first sample and the dump's end";
+    // Only the groups read: 4 DIO bytes and 3 counters, each highest bit first.
+    ASSERT_EQ(declared.size(), 4u * 8 + 3u * 16);
+    EXPECT_EQ(declared.front(), "raw0[7]");
+    EXPECT_EQ(declared[7], "raw0[0]");
+    const auto value = [&](const std::string& name, unsigned bits) {
+        long joined = 0;
+        for (unsigned bit = bits; bit-- > 0;)
+            joined = 2 * joined + (values.at(name + '[' + std::to_string(bit) + ']') == '1');
+        return joined;
+    };
+    for (int byte = 0; byte < 4; ++byte)
+        EXPECT_EQ(value("raw" + std::to_string(byte), 8), std::stol(last[1 + byte])) << byte;
+    for (int counter = 0; counter < 3; ++counter)
+        EXPECT_EQ(value("block0_ctr" + std::to_string(counter), 16), std::stol(last[5 + counter]));
 
     std::filesystem::create_symlink(path("run.vcd"), path("planted.vcd"));
     const CliResult refused =
@@ -423,4 +576,25 @@ TEST_F(CliTest, LongEepromRangesAreWrittenVerifiedAndReadWhole) {
     const std::string all = json::parse(whole.out).at("bytes");
     EXPECT_EQ(all.size(), 8192u * 3 - 1);
     EXPECT_EQ(all.substr(0x100 * 3, bytes.size() - 1), bytes.substr(0, bytes.size() - 1));
+}
+
+TEST_F(CliTest, TheVcdFileIsOpenedOnlyOnceTheMonitorRunsAndAFailedWriteEndsItWithExit1) {
+    write("a.vcd", "$date\n   kept\n$end\n");
+    const CliResult refused =
+        RunCli({"--sim", "--sim-boards", "2", "monitor", "--vcd", path("a.vcd")});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    std::ifstream kept(path("a.vcd"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "$date\n   kept\n$end\n");
+
+    // A file size limit of 8 KiB: the dump's header fits, the samples do not.
+    const std::string command = "ulimit -f 8; exec " + std::string(TREVALON_CLI) +
+                                " --sim monitor --dio --counters --interval 1 --count 3000 --vcd " +
+                                path("cut.vcd") + " >/dev/null 2>" + path("err.txt");
+    const int status = std::system(("sh -c '" + command + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err(path("err.txt"));
+    const std::string said(std::istreambuf_iterator<char>(err), {});
+    EXPECT_NE(said.find("Cannot write " + path("cut.vcd") + ": File too large"), std::string::npos)
+        << said;
 }

@@ -96,7 +96,8 @@ TEST_F(CliUsbTest, ABoardPulledOutEndsTheMonitorWithTheSamplesSoFar) {
     ASSERT_TRUE(monitor.waitForLines(4)) << monitor.err;
     usb.unplug(board);
     EXPECT_EQ(monitor.finish(), 1);
-    EXPECT_EQ(monitor.err, "1167: The device is not connected.\n");
+    EXPECT_EQ(monitor.err, "trevalon-cli: monitor: CTR_8254ReadAll failed (1167: The device is "
+                           "not connected.); the board is gone\n");
     ASSERT_GE(CliProcess::LineCount(monitor.out), 4u);
     EXPECT_EQ(monitor.out.substr(0, 9), "ms,block0");
     EXPECT_EQ(monitor.out.back(), '\n') << "every sample written is whole";

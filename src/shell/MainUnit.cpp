@@ -144,6 +144,7 @@ TMainForm::ControlsMade TMainForm::createControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
+    StatusBar1->addPermanentWidget(monitorPanel->recordingLabel);
     return {};
 }
 

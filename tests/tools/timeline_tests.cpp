@@ -107,11 +107,11 @@ TEST_F(TimelineMenuTest, RecordingWritesTheTicksFromItsStartUntilItIsStopped) {
     tick(); // after it: not in the file either
 
     const std::string vcd = readFile(chosenFile);
-    EXPECT_NE(vcd.find("$var wire 1 ! raw0[0] $end"), std::string::npos);
+    EXPECT_NE(vcd.find("$var wire 1 ( raw0[0] $end"), std::string::npos);
     const std::string dump = vcd.substr(vcd.find("$dumpvars"));
-    EXPECT_NE(dump.find("\n0!\n1\"\n"), std::string::npos) << "0x02 first";
+    EXPECT_NE(dump.find("\n1'\n0(\n"), std::string::npos) << "0x02 first";
     EXPECT_EQ(std::count(dump.begin(), dump.end(), '#'), 3) << "#0, the change, the end";
-    EXPECT_NE(dump.find("\n1!\n"), std::string::npos) << "then 0x03";
+    EXPECT_NE(dump.find("\n1(\n"), std::string::npos) << "then 0x03";
     EXPECT_TRUE(context.errors.isEmpty());
 }
 
