@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +52,17 @@ config::PnpDescriptor Run::descriptor() {
     return reply.descriptor;
 }
 
+void Run::checkOutput(const std::string& option, const std::filesystem::path& path,
+                      files::FileKind kind) const {
+    try {
+        files::CheckOutput(path, outputOptions(kind));
+    } catch (const files::FileError& refused) {
+        throw UsageError(
+            option + ": " + refused.what() +
+            (refused.refusal() == files::Refusal::OtherKind ? " (--force writes over it)" : ""));
+    }
+}
+
 void Run::runs(CLI::App* sub, std::function<int()> run) {
     sub->callback([this, run = std::move(run)] { command = run; });
 }
@@ -70,11 +82,27 @@ std::int64_t Number(const std::string& text, const std::string& what, std::int64
 }
 
 std::vector<std::uint8_t> ByteList(const std::string& text, const std::string& what) {
-    try {
-        return codec::ParseHexBytes(text);
-    } catch (const codec::ConversionError& error) {
-        throw UsageError(what + ": " + error.what());
+    // The window's rule cuts a token to its last two digits; from a script that is a typo, and
+    // a typo must not reach the board. Separators are the window's: blanks, commas, line ends.
+    std::vector<std::uint8_t> bytes;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" ,\r\n", start), text.size());
+        if (end > start) {
+            const std::string token = text.substr(start, end - start);
+            std::uint32_t value = 0;
+            try {
+                value = codec::HexFieldValue(token);
+            } catch (const codec::ConversionError& error) {
+                throw UsageError(what + ": " + error.what());
+            }
+            if (value > 0xFF)
+                throw UsageError(what + ": " + token + " is not a byte (00 to FF)");
+            bytes.push_back(static_cast<std::uint8_t>(value));
+        }
+        start = end + 1;
     }
+    return bytes;
 }
 
 void Check(device::ResultCode code) {

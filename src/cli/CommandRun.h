@@ -4,10 +4,12 @@
 
 #include "config/PnpDescriptor.h"
 #include "device/ResultCodes.h"
+#include "files/UserFiles.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -32,6 +34,7 @@ struct Run {
     std::ostream& out;
     std::ostream& err;
     bool json = false;
+    bool force = false; // --force: write over an output file of another kind
     BoardChoice choice;
     std::string vendorText;
     std::unique_ptr<Connection> connection;
@@ -39,7 +42,16 @@ struct Run {
     std::function<int()> command;
 
     Connection& bus();
+    // The board the command talks to. Every usage error of a command comes before its first
+    // call of library(); the files it writes as it goes are checked before (checkOutput) and
+    // created only after it (the trace's, by the connection).
     device::DeviceLibrary& library();
+
+    // Refuses now what writing path would refuse (a planted link, another user's file, a file
+    // of another kind unless --force), touching nothing: throws UsageError naming option.
+    void checkOutput(const std::string& option, const std::filesystem::path& path,
+                     files::FileKind kind) const;
+    files::WriteOptions outputOptions(files::FileKind kind) const { return {kind, force}; }
 
     // The JSON document with --json, the plain text otherwise.
     void print(const ordered_json& document, const std::string& plain);

@@ -21,6 +21,8 @@ int run_list(Run& run) {
         plain += BoardLine(n, b, run.bus().simulated()) + "\n";
     }
     run.print(list, plain);
+    if (boards.empty())
+        run.err << "no board was found\n";
     return ExitSuccess;
 }
 
