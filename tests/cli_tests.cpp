@@ -139,36 +139,64 @@ TEST(CliCommandTest, ErrorsSayWhatAndWhichBoards) {
                           "nothing was sent\n");
 }
 
-TEST(CliCommandTest, JsonGivesEveryValueByName) {
-    const json detect = json::parse(RunCli({"--sim", "--json", "detect"}).out);
-    EXPECT_EQ(detect.at("compatible"), true);
-    EXPECT_EQ(detect.at("productId"), 0x8032);
-    EXPECT_EQ(detect.at("identity"), "03 01 03");
-    EXPECT_EQ(detect.at("dioByteCount"), 4);
-    EXPECT_EQ(detect.at("report").size(), 3u);
+// Keys that are not snake_case, anywhere in a document.
+std::vector<std::string> KeysNotSnakeCase(const json& document) {
+    std::vector<std::string> found;
+    if (document.is_object()) {
+        for (const auto& [key, value] : document.items()) {
+            if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+                found.push_back(key);
+            for (const auto& inner : KeysNotSnakeCase(value))
+                found.push_back(inner);
+        }
+    } else if (document.is_array()) {
+        for (const auto& value : document)
+            for (const auto& inner : KeysNotSnakeCase(value))
+                found.push_back(inner);
+    }
+    return found;
+}
 
-    const json read = json::parse(
-        RunCli({"--sim", "--json", "request", "in", "0xA2", "0x1E00", "0x1E00", "4"}).out);
-    EXPECT_EQ(read.at("bytes"), "00 01 02 03");
-    EXPECT_EQ(read.at("received"), 4);
-
-    const json pnp = json::parse(RunCli({"--sim", "--json", "pnp"}).out);
-    EXPECT_EQ(pnp.at("DIOBytes"), 4);
-    EXPECT_EQ(pnp.at("MAPMaxOps"), 32);
-
-    const json frequency =
-        json::parse(RunCli({"--sim", "--json", "counter", "frequency", "1000"}).out);
-    EXPECT_EQ(frequency.at("actualHz"), 999.928);
-
-    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "deb", "0x0A", "16"}).out),
-              (json{{"feature", "deb"}, {"bytes", "0A 10"}}));
-    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "tick", "0xFB4F"}).out),
-              (json{{"feature", "tick"}, {"value", 0xFB4F}}));
-
-    const json boards = json::parse(RunCli({"--sim", "--sim-boards", "2", "--json", "list"}).out);
-    ASSERT_EQ(boards.size(), 2u);
-    EXPECT_EQ(boards[1].at("index"), 1);
-    EXPECT_EQ(boards[1].at("name"), "USB-DIO-32");
+TEST(CliCommandTest, JsonIsOneDocumentWhoseKeysNameTheBoardsFields) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string key; // a JSON pointer
+        json value;
+    } rows[] = {
+        {{"detect"}, "/compatible", true},
+        {{"detect"}, "/product_id", 0x8032},
+        {{"detect"}, "/identity", "03 01 03"},
+        {{"detect"}, "/dio_byte_count", 4},
+        {{"request", "in", "0xA2", "0x1E00", "0x1E00", "4"}, "/bytes", "00 01 02 03"},
+        {{"request", "in", "0xA2", "0x1E00", "0x1E00", "4"}, "/received", 4},
+        {{"pnp"}, "/dio_bytes", 4},
+        {{"pnp"}, "/map_max_dst_idx", 0x1F},
+        {{"counter", "frequency", "1000"}, "/actual_hz", 999.928},
+        {{"counter", "load", "0", "1", "3", "0x1234"}, "/load_value", 0x1234},
+        {{"feature", "deb", "0x0A", "16"}, "", json{{"feature", "deb"}, {"bytes", "0A 10"}}},
+        {{"feature", "tick", "0xFB4F"}, "", json{{"feature", "tick"}, {"value", 0xFB4F}}},
+        {{"setup", "store"}, "", json{{"setup", "store"}}},
+        {{"setup", "restore"}, "", json{{"setup", "restore"}}},
+        {{"--sim-boards", "2", "list"}, "/1/name", "USB-DIO-32"},
+        {{"--sim-boards", "2", "list"}, "/1/product_id", 0x8032},
+        {{"def", "read"}, "/latch_tick_divisor", "10"},
+        {{"def", "read"}, "/descriptor/dio_bytes", 4},
+        {{"def", "read"}, "/pwm_channels/1/bit_index", "1"},
+        {{"def", "read"}, "/def_counters/0/2/load_value", "0000"},
+        {{"wdg", "read"}, "/wdg_seconds", "0000"},
+        {{"eeprom", "write", "0x10", "3C"}, "/verified", true},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments{"--sim", "--json"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.arguments[0] + " " + row.key);
+        const CliResult result = RunCli(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const json document = json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << "not one JSON document:\n" << result.out;
+        EXPECT_EQ(document.at(json::json_pointer(row.key)), row.value);
+        EXPECT_EQ(KeysNotSnakeCase(document), std::vector<std::string>{});
+    }
 }
 
 TEST(CliCommandTest, HelpDescribesEveryCommandWithAnExample) {
@@ -210,9 +238,9 @@ TEST_F(CliTest, DefReadThenWriteChangesNoByteOfTheBoard) {
 
 TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     json record = json::parse(onBoard({"def", "read"}).out);
-    record["globalTickEdit"] = "FB40";
-    record["PwmRows"][2]["InvertCheck"] = true;
-    record["DefDioEdits"][0] = "A5";
+    record["global_tick_divisor"] = "FB40";
+    record["pwm_channels"][2]["inverted"] = true;
+    record["def_dio"][0] = "A5";
     write("def.json", record.dump());
     ASSERT_EQ(onBoard({"def", "write", path("def.json")}).status, 0);
     ASSERT_EQ(onBoard({"setup", "store"}).status, 0);
@@ -221,6 +249,28 @@ TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     EXPECT_EQ(again, record);
     const CliResult stored = onBoard({"eeprom", "dump", "def"});
     EXPECT_EQ(stored.out.substr(0, 20), "0x1F00: 8C 01 40 FB ") << "the stored table";
+}
+
+// A record file that an earlier trevalon-cli wrote, under the window's editor names.
+TEST_F(CliTest, AFileOfTheEditorsNamesIsWrittenAsBefore) {
+    std::ifstream earlier(std::string(CLI_TEST_FILES) + "/def-read-editor-names.json");
+    json record = json::parse(earlier);
+    record["latchEdit"] = "3C";
+    record["MapRows"][1]["RightEdit"] = "7";
+    write("def.json", record.dump());
+    const CliResult written = onBoard({"def", "write", path("def.json")});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const json read = json::parse(onBoard({"def", "read"}).out);
+    EXPECT_EQ(read.at("latch_tick_divisor"), "3C");
+    EXPECT_EQ(read.at("map_operations")[1].at("destination_bit"), "7");
+
+    record["latchEdit"] = "100";
+    write("def.json", record.dump());
+    const CliResult refused = onBoard({"def", "write", path("def.json")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("latchEdit: 100 is out of range (0 to FF hex)"), std::string::npos)
+        << "the file's own name for the field\n"
+        << refused.err;
 }
 
 TEST_F(CliTest, EveryRefusalSendsNothing) {
@@ -235,20 +285,34 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
         std::string file;
         std::string said;
     } files[] = {
-        {"out of range", edited([](json& f) { f["latchEdit"] = "100"; }),
-         "latchEdit: 100 is out of range (0 to FF hex)"},
-        {"bit 7 is the invert flag", edited([](json& f) { f["PwmRows"][0]["LeftEdit"] = "128"; }),
-         "PwmRows[0].LeftEdit: 128 is out of range (0 to 127)"},
-        {"not a number", edited([](json& f) { f["DefCtrRows"][0][1]["LoadEdit"] = "G1"; }),
-         "DefCtrRows[0][1].LoadEdit: G1 is not a hex number"},
-        {"another board", edited([](json& f) { f["descriptor"]["DIOBytes"] = 3; }),
-         "descriptor.DIOBytes is 3, the board's is 4"},
-        {"rows of another board", edited([](json& f) { f["MapRows"].erase(0); }),
-         "MapRows must hold 32 entries"},
-        {"a field missing", edited([](json& f) { f.erase("wdgSecondsEdit"); }),
-         "wdgSecondsEdit is missing"},
+        {"out of range", edited([](json& f) { f["latch_tick_divisor"] = "100"; }),
+         "latch_tick_divisor: 100 is out of range (0 to FF hex)"},
+        {"bit 7 is the invert flag",
+         edited([](json& f) { f["map_operations"][0]["destination_bit"] = "128"; }),
+         "map_operations[0].destination_bit: 128 is out of range (0 to 31"},
+        {"not a number", edited([](json& f) { f["def_counters"][0][1]["load_value"] = "G1"; }),
+         "def_counters[0][1].load_value: G1 is not a hex number"},
+        {"another board", edited([](json& f) { f["descriptor"]["dio_bytes"] = 3; }),
+         "descriptor.dio_bytes is 3, the board's is 4"},
+        {"rows of another board", edited([](json& f) { f["map_operations"].erase(0); }),
+         "map_operations must hold 32 entries"},
+        {"a field missing", edited([](json& f) { f.erase("wdg_seconds"); }),
+         "wdg_seconds is missing"},
         {"a field unknown", edited([](json& f) { f["globalTick"] = "0"; }),
          "globalTick is not a field of the record"},
+        // The board's own limits, from its descriptor.
+        {"more PWM channels than the board has", edited([](json& f) { f["pwm_count"] = "9"; }),
+         "pwm_count: 9 is out of range (0 to 8, the board's PWMMaxChannels)"},
+        {"a bit the board has not",
+         edited([](json& f) { f["pwm_channels"][3]["bit_index"] = "40"; }),
+         "pwm_channels[3].bit_index: 40 is out of range (0 to 31, the last of the board's 32 DIO "
+         "bits)"},
+        {"a MAP destination beyond the board's",
+         edited([](json& f) { f["map_operations"][5]["destination_bit"] = "32"; }),
+         "map_operations[5].destination_bit: 32 is out of range (0 to 31, the board's "
+         "MAPMaxDstIdx)"},
+        {"a global tick of 0", edited([](json& f) { f["global_tick_divisor"] = "0"; }),
+         "global_tick_divisor: 0 is out of range (1 to FFFF hex)"},
         {"not JSON", "{", "is not JSON"},
     };
     const std::string before = keptBoard();
@@ -271,6 +335,10 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
              {"eeprom", "write", "0x1FFF", "01 02"},
              {"--board", "1", "eeprom", "write", "0x10", "01"},
              {"feature", "latch", "256"},
+             {"feature", "map", "200", "1", "0,32"},  // the board's MAPMaxDstIdx is 1F
+             {"feature", "map", "200", "1", "32,0"},  // and its MAPMaxSrcIdx
+             {"feature", "pwm", "200", "2", "40,50"}, // a 32-bit board
+             {"feature", "pwm", "200", "9", "0,50"},  // the table's eight channels
              {"request", "out", "0xA2", "0x10", "0x10000", "01"},
          }) {
         SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2] + " " + command.back());

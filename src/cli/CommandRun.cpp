@@ -44,12 +44,14 @@ void Run::print(const ordered_json& document, const std::string& plain) {
         out << plain;
 }
 
-config::PnpDescriptor Run::descriptor() {
+const config::PnpDescriptor& Run::descriptor() {
+    if (descriptorRead)
+        return *descriptorRead;
     const board::DescriptorReply reply = board::ReadDescriptor(library());
     Check(reply.table.code());
     if (!reply.valid())
         throw BoardFailure(device::result::GeneralFailure, "the board's PNP table is empty");
-    return reply.descriptor;
+    return descriptorRead.emplace(reply.descriptor);
 }
 
 void Run::checkOutput(const std::string& option, const std::filesystem::path& path,
@@ -68,7 +70,7 @@ void Run::runs(CLI::App* sub, std::function<int()> run) {
 }
 
 std::int64_t Number(const std::string& text, const std::string& what, std::int64_t min,
-                    std::int64_t max) {
+                    std::int64_t max, const std::string& limit) {
     std::int64_t value = 0;
     try {
         value = codec::DecimalFieldValue(text);
@@ -77,7 +79,7 @@ std::int64_t Number(const std::string& text, const std::string& what, std::int64
     }
     if (value < min || value > max)
         throw UsageError(what + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-                         std::to_string(max) + ")");
+                         std::to_string(max) + limit + ")");
     return value;
 }
 

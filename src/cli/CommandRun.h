@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -38,6 +39,7 @@ struct Run {
     BoardChoice choice;
     std::string vendorText;
     std::unique_ptr<Connection> connection;
+    std::optional<config::PnpDescriptor> descriptorRead;
     // The command the arguments chose, set by its subcommand's callback.
     std::function<int()> command;
 
@@ -56,16 +58,18 @@ struct Run {
     // The JSON document with --json, the plain text otherwise.
     void print(const ordered_json& document, const std::string& plain);
 
-    // The descriptor of the board, for the commands that lay out its record.
-    config::PnpDescriptor descriptor();
+    // The descriptor of the board, for the commands that lay out its record or check values
+    // against its limits; read once per run.
+    const config::PnpDescriptor& descriptor();
 
     // Makes sub, once parsed, the command that runs.
     void runs(CLI::App* sub, std::function<int()> run);
 };
 
-// A number argument: decimal, or hex with 0x; within [min, max].
+// A number argument: decimal, or hex with 0x; within [min, max], where limit says whose limit
+// max is when it is the board's (", the board's MAPMaxDstIdx").
 std::int64_t Number(const std::string& text, const std::string& what, std::int64_t min,
-                    std::int64_t max);
+                    std::int64_t max, const std::string& limit = "");
 std::vector<std::uint8_t> ByteList(const std::string& text, const std::string& what);
 void Check(device::ResultCode code);
 

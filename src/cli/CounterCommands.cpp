@@ -29,7 +29,7 @@ int run_counter_frequency(Run& run, const std::string& hzText, const std::string
     const auto block = static_cast<std::uint32_t>(Number(blockText, "--block", 0, 0x7FFFFFFF));
     const board::OutputFrequency started = board::StartOutputFrequency(run.library(), block, hz);
     Check(started.code);
-    run.print({{"block", block}, {"requestedHz", hz}, {"actualHz", started.actualHz}},
+    run.print({{"block", block}, {"requested_hz", hz}, {"actual_hz", started.actualHz}},
               codec::FloatToText(started.actualHz) + "\n");
     return ExitSuccess;
 }
@@ -38,13 +38,15 @@ int run_counter_load(Run& run, const std::vector<std::string>& a, bool withLoad)
     const auto block = static_cast<std::uint32_t>(Number(a[0], "BLOCK", 0, 0x7FFFFFFF));
     const auto counter = static_cast<std::int32_t>(Number(a[1], "COUNTER", 0, 2));
     const auto mode = static_cast<std::int32_t>(Number(a[2], "MODE", 0, 5));
+    ordered_json document{{"block", block}, {"counter", counter}, {"mode", mode}};
     if (withLoad) {
         const auto value = static_cast<std::uint16_t>(Number(a[3], "VALUE", 0, 0xFFFF));
         Check(board::LoadCounter(run.library(), block, counter, mode, value));
+        document["load_value"] = value;
     } else {
         Check(board::SetCounterMode(run.library(), block, counter, mode));
     }
-    run.print({{"block", block}, {"counter", counter}, {"mode", mode}}, "");
+    run.print(document, "");
     return ExitSuccess;
 }
 

@@ -55,7 +55,7 @@ int run_eeprom_write(Run& run, const std::string& addressText, const std::string
     ordered_json document{
         {"address", address}, {"written", outcome.written}, {"verified", outcome.verified()}};
     if (outcome.firstDifference)
-        document["firstDifference"] = *outcome.firstDifference;
+        document["first_difference"] = *outcome.firstDifference;
     run.print(document, plain);
     if (outcome.firstDifference) {
         run.err << "0x" << codec::ToHex(*outcome.firstDifference, 4)

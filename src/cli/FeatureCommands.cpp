@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -21,16 +22,27 @@ struct FeatureOptions {
     bool tickOnly = false;
 };
 
+// The largest value a row's side takes, and whose limit it is when it is the board's.
+struct RowLimit {
+    std::int64_t max;
+    std::string limit;
+};
+
 // A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted.
-config::BitRowTexts Row(const std::string& text, std::int64_t leftMax, std::int64_t rightMax) {
+std::vector<std::string> RowParts(const std::string& text) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
         parts.push_back(part);
     if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[2] != "inverted"))
         throw UsageError("ROW: " + text + " is not LEFT,RIGHT or LEFT,RIGHT,inverted");
-    Number(parts[0], "ROW " + text, 0, leftMax);
-    Number(parts[1], "ROW " + text, 0, rightMax);
+    return parts;
+}
+
+config::BitRowTexts Row(const std::string& text, const RowLimit& left, const RowLimit& right) {
+    const std::vector<std::string> parts = RowParts(text);
+    Number(parts[0], "ROW " + text, 0, left.max, left.limit);
+    Number(parts[1], "ROW " + text, 0, right.max, right.limit);
     return {parts[0], parts.size() == 3, parts[1]};
 }
 
@@ -68,9 +80,28 @@ int run_feature(Run& run, const std::string& which, const FeatureOptions& a) {
             Number(a.count, "COUNT", 0, static_cast<std::int64_t>(entries));
             if (a.rows.size() > entries)
                 throw UsageError("ROW: the table has room for " + std::to_string(entries));
+            // Bit 7 of a PWM bit index and of a MAP destination is the invert flag.
+            for (const auto& row : a.rows)
+                Row(row, {pwm ? 127 : 255, ""}, {pwm ? 255 : 127, ""});
+            // What the text allows, the board may not: its own limits come from its descriptor.
+            const config::PnpDescriptor& board = run.descriptor();
+            const std::int64_t dioBits = std::int64_t{board.DIOBytes} * 8;
+            const std::int64_t boardEntries = pwm ? board.PWMMaxChannels : board.MAPMaxOps;
+            Number(a.count, "COUNT", 0,
+                   std::min<std::int64_t>(static_cast<std::int64_t>(entries), boardEntries),
+                   pwm ? ", the board's PWMMaxChannels" : ", the board's MAPMaxOps");
             std::vector<config::BitRowTexts> rows;
             for (const auto& row : a.rows)
-                rows.push_back(pwm ? Row(row, 127, 255) : Row(row, 255, 127));
+                rows.push_back(pwm ? Row(row,
+                                         {std::min<std::int64_t>(127, dioBits - 1),
+                                          ", the last of the board's " + std::to_string(dioBits) +
+                                              " DIO bits"},
+                                         {255, ""})
+                                   : Row(row,
+                                         {std::min<std::int64_t>(255, board.MAPMaxSrcIdx),
+                                          ", the board's MAPMaxSrcIdx"},
+                                         {std::min<std::int64_t>(127, board.MAPMaxDstIdx),
+                                          ", the board's MAPMaxDstIdx"}));
             if (pwm) {
                 const config::PwmTable table = config::PwmTableFrom(a.tick, rows, a.count);
                 lines = config::PwmTableLines(table, rows.size());

@@ -14,10 +14,10 @@ int run_list(Run& run) {
     for (std::size_t n = 0; n < boards.size(); ++n) {
         const auto& b = boards[n];
         list.push_back({{"index", n},
-                        {"productId", b.productId},
+                        {"product_id", b.productId},
                         {"name", b.name},
                         {"place", b.place.empty() && run.bus().simulated() ? "simulated" : b.place},
-                        {"openResult", b.openResult}});
+                        {"open_result", b.openResult}});
         plain += BoardLine(n, b, run.bus().simulated()) + "\n";
     }
     run.print(list, plain);

@@ -11,11 +11,13 @@ namespace {
 
 int run_setup_store(Run& run) {
     Check(board::WriteSetupIntoEeprom(run.library()));
+    run.print({{"setup", "store"}}, "");
     return ExitSuccess;
 }
 
 int run_setup_restore(Run& run) {
     Check(board::RestoreFactoryDefaults(run.library()));
+    run.print({{"setup", "restore"}}, "");
     return ExitSuccess;
 }
 
