@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -199,24 +200,76 @@ TEST(CliCommandTest, JsonIsOneDocumentWhoseKeysNameTheBoardsFields) {
     }
 }
 
-TEST(CliCommandTest, HelpDescribesEveryCommandWithAnExample) {
-    const CliResult help = RunCli({"--help"});
-    EXPECT_EQ(help.status, 0);
-    for (const char* command : {"list", "detect", "request", "eeprom", "pnp", "def", "wdg", "setup",
-                                "feature", "monitor", "counter", "trace"})
-        EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
-    for (const std::vector<std::string>& command :
-         std::vector<std::vector<std::string>>{{"request", "in"},
-                                               {"eeprom", "write"},
-                                               {"def", "write"},
-                                               {"feature", "pwm"},
-                                               {"monitor"},
-                                               {"counter", "load"}}) {
+// The lines of a help text's section ("Positionals:", "Subcommands:"), up to the blank line.
+std::vector<std::string> Section(const std::string& help, const std::string& title) {
+    std::vector<std::string> lines;
+    const std::size_t start = help.find("\n" + title + "\n");
+    if (start == std::string::npos)
+        return lines;
+    std::stringstream stream(help.substr(start + title.size() + 2));
+    for (std::string line; std::getline(stream, line) && !line.empty();)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every command of the program, found through the help texts themselves.
+std::vector<std::vector<std::string>> Commands(const std::vector<std::string>& parent = {}) {
+    std::vector<std::string> arguments = parent;
+    arguments.push_back("--help");
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& line : Section(RunCli(arguments).out, "Subcommands:")) {
+        std::vector<std::string> command = parent;
+        command.push_back(line.substr(2, line.find(' ', 2) - 2));
+        commands.push_back(command);
+        for (auto& inner : Commands(command))
+            commands.push_back(inner);
+    }
+    return commands;
+}
+
+TEST_F(CliTest, EveryCommandsHelpDescribesItsArgumentsAndGivesAnExampleThatRuns) {
+    const std::vector<std::vector<std::string>> commands = Commands();
+    ASSERT_GE(commands.size(), 25u) << "the help texts list the commands";
+    const std::string program = TREVALON_CLI;
+    const std::string folder = program.substr(0, program.rfind('/'));
+    for (const auto& command : commands) {
+        std::string name;
+        for (const auto& word : command)
+            name += (name.empty() ? "" : " ") + word;
+        SCOPED_TRACE(name);
         std::vector<std::string> arguments = command;
         arguments.push_back("--help");
-        const CliResult result = RunCli(arguments);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_NE(result.out.find("Example: trevalon-cli"), std::string::npos) << command[0];
+        const CliResult help = RunCli(arguments);
+        ASSERT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.out.find(" TEXT"), std::string::npos) << "a number shown as text\n"
+                                                             << help.out;
+
+        // Each argument's entry has its description after the name and the kind.
+        std::vector<std::string> entries;
+        for (const std::string& line : Section(help.out, "Positionals:"))
+            if (line.rfind("   ", 0) == 0 && !entries.empty())
+                entries.back() += "\n" + line;
+            else
+                entries.push_back(line);
+        for (std::string entry : entries) {
+            entry.erase(entry.find_last_not_of(' ') + 1);
+            const std::size_t gap = entry.find("  ", 2);
+            EXPECT_TRUE(gap != std::string::npos &&
+                        entry.find_first_not_of(" \n", gap) != std::string::npos)
+                << "no description: " << entry;
+        }
+
+        // Its own example, which runs as shown.
+        const std::size_t at = help.out.rfind("Example: ");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        const std::string example = help.out.substr(at + 9, help.out.find('\n', at) - at - 9);
+        EXPECT_NE((example + " ").find(" " + name + " "), std::string::npos)
+            << "an example of another command: " << example;
+        const std::string shell = "cd '" + folder_.string() + "' && PATH='" + folder +
+                                  "':\"$PATH\" && ( " + example + " ) > out.txt 2> err.txt";
+        EXPECT_EQ(std::system(shell.c_str()), 0) << example;
+        std::ifstream err(path("err.txt"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "") << example;
     }
 }
 

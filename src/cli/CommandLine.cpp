@@ -73,8 +73,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.add_option("--board-state", boardState,
                    "The simulated board, its state (EEPROM, DEF record, DIO configuration, "
                    "counters) kept in FILE: taken up at the start if FILE exists, saved at the end")
-        ->option_text("FILE");
-    app.add_option("--vendor", run.vendorText, "The boards' USB vendor id, four hex digits");
+        ->type_name("FILE");
+    app.add_option("--vendor", run.vendorText,
+                   "The boards' USB vendor id, in hex as lsusb shows it (1 to FFFF)")
+        ->type_name("HEX");
     app.allow_windows_style_options(false); // a path that starts with / is a path
     app.add_flag("--force", run.force,
                  "Writes over an output file that holds something else (by its first bytes)");
@@ -84,7 +86,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         ->option_text("FILE");
     std::uint32_t boardIndex = 0;
     CLI::Option* boardOption =
-        app.add_option("--board", boardIndex, "The board to use, by its index in `list`");
+        app.add_option("--board", boardIndex, "The board to use, by its index in `list`")
+            ->type_name("N");
 
     setup_list(app, run);
     setup_detect(app, run);

@@ -165,12 +165,18 @@ nlohmann::json ReadJsonFile(const std::string& path) {
     }
 }
 
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::string& value,
+                       const std::string& description) {
+    return command->add_option(name, value, description + " (decimal, or hex with 0x)")
+        ->type_name("NUMBER");
+}
+
 void AddPositionals(CLI::App* command, std::vector<std::string>& values,
-                    std::initializer_list<const char*> names) {
-    values.resize(names.size());
+                    std::initializer_list<Positional> positionals) {
+    values.resize(positionals.size());
     std::size_t n = 0;
-    for (const char* name : names)
-        command->add_option(name, values[n++], "A number: decimal, or hex with 0x")->required();
+    for (const Positional& positional : positionals)
+        AddNumber(command, positional.name, values[n++], positional.description)->required();
 }
 
 } // namespace cli

@@ -21,7 +21,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+} // namespace CLI
 
 // What every command of trevalon-cli shares: the run's options, its connection, where the
 // output goes, and the small parsing and printing helpers.
@@ -82,8 +83,17 @@ std::string HexText(std::span<const std::uint8_t> bytes);
 // A regular file only, read up to a bound.
 nlohmann::json ReadJsonFile(const std::string& path);
 
+// A number argument: shown as NUMBER, taken as text so that the command checks it and names
+// its range.
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::string& value,
+                       const std::string& description);
+
+struct Positional {
+    const char* name;
+    const char* description;
+};
 // Required positional numbers, each an argument of its own.
 void AddPositionals(CLI::App* command, std::vector<std::string>& values,
-                    std::initializer_list<const char*> names);
+                    std::initializer_list<Positional> positionals);
 
 } // namespace cli

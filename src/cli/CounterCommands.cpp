@@ -55,18 +55,28 @@ int run_counter_load(Run& run, const std::vector<std::string>& a, bool withLoad)
 void setup_counter(CLI::App& app, Run& run) {
     auto o = std::make_shared<CounterOptions>();
     auto* counter = app.add_subcommand("counter", "The counter tools")->require_subcommand(1);
+    counter->footer("Example: trevalon-cli --sim counter mode 0 0 3");
     auto* frequency = counter->add_subcommand(
         "frequency", "Starts a frequency output; prints the frequency the board's clock gives");
-    frequency->add_option("HZ", o->hz)->required();
-    frequency->add_option("--block", o->block, "The counter block (0 by default)");
+    frequency->add_option("HZ", o->hz, "The frequency in Hz, a decimal number; 0 stops the output")
+        ->type_name("NUMBER")
+        ->required();
+    AddNumber(frequency, "--block", o->block, "The counter block, 0 by default");
     frequency->footer("Example: trevalon-cli --sim counter frequency 1000");
     run.runs(frequency, [&run, o] { return run_counter_frequency(run, o->hz, o->block); });
     auto* load = counter->add_subcommand("load", "A counter's mode and load value");
-    AddPositionals(load, o->loadArgs, {"BLOCK", "COUNTER", "MODE", "VALUE"});
+    AddPositionals(load, o->loadArgs,
+                   {{"BLOCK", "The counter block"},
+                    {"COUNTER", "The counter in its block, 0 to 2"},
+                    {"MODE", "The 8254 mode, 0 to 5"},
+                    {"VALUE", "The load value, 0 to 0xFFFF"}});
     load->footer("Example: trevalon-cli --sim counter load 0 1 3 0x1234");
     run.runs(load, [&run, o] { return run_counter_load(run, o->loadArgs, true); });
     auto* mode = counter->add_subcommand("mode", "A counter's mode only");
-    AddPositionals(mode, o->modeArgs, {"BLOCK", "COUNTER", "MODE"});
+    AddPositionals(mode, o->modeArgs,
+                   {{"BLOCK", "The counter block"},
+                    {"COUNTER", "The counter in its block, 0 to 2"},
+                    {"MODE", "The 8254 mode, 0 to 5"}});
     mode->footer("Example: trevalon-cli --sim counter mode 0 2 5");
     run.runs(mode, [&run, o] { return run_counter_load(run, o->modeArgs, false); });
 }

@@ -129,14 +129,16 @@ int run_feature(Run& run, const std::string& which, const FeatureOptions& a) {
 void setup_feature(CLI::App& app, Run& run) {
     auto a = std::make_shared<FeatureOptions>();
     auto* feature = app.add_subcommand("feature", "The feature commands")->require_subcommand(1);
+    feature->footer("Example: trevalon-cli --sim feature latch 0x10");
     auto* pwm = feature->add_subcommand("pwm", "The PWM table, or with --tick-only its tick");
     auto* map = feature->add_subcommand("map", "The MAP table, or with --tick-only its tick");
     for (auto* sub : {pwm, map}) {
-        sub->add_option("TICK", a->tick, "Tick divisor 0-255")->required();
-        sub->add_option("COUNT", a->count, "Entries in use");
+        AddNumber(sub, "TICK", a->tick, "The tick divisor, 0 to 255")->required();
+        AddNumber(sub, "COUNT", a->count, "Entries in use, up to the board's limit");
         sub->add_option("ROW", a->rows,
                         "LEFT,RIGHT or LEFT,RIGHT,inverted: PWM bit index and duty cycle, MAP "
-                        "source and destination bit");
+                        "source and destination bit")
+            ->type_name("LEFT,RIGHT[,inverted]");
         sub->add_flag("--tick-only", a->tickOnly, "Set Tick Only");
         const std::string name = sub == pwm ? "pwm" : "map";
         run.runs(sub, [&run, a, name] { return run_feature(run, name, *a); });
@@ -144,16 +146,16 @@ void setup_feature(CLI::App& app, Run& run) {
     pwm->footer("Example: trevalon-cli --sim feature pwm 200 2 3,50,inverted 0,100");
     map->footer("Example: trevalon-cli --sim feature map 200 1 2,5,inverted");
     auto* latch = feature->add_subcommand("latch", "The LATCH tick divisor");
-    latch->add_option("TICK", a->tick)->required();
+    AddNumber(latch, "TICK", a->tick, "The LATCH tick divisor, 0 to 0xFF")->required();
     latch->footer("Example: trevalon-cli --sim feature latch 0x1F");
     run.runs(latch, [&run, a] { return run_feature(run, "latch", *a); });
     auto* deb = feature->add_subcommand("deb", "The DEB tick divisor and time constant");
-    deb->add_option("TICK", a->tick)->required();
-    deb->add_option("TIME", a->time)->required();
+    AddNumber(deb, "TICK", a->tick, "The DEB tick divisor, 0 to 0xFF")->required();
+    AddNumber(deb, "TIME", a->time, "The DEB time constant, 0 to 0xFF")->required();
     deb->footer("Example: trevalon-cli --sim feature deb 0x0A 0x10");
     run.runs(deb, [&run, a] { return run_feature(run, "deb", *a); });
     auto* tick = feature->add_subcommand("tick", "The global tick divisor");
-    tick->add_option("DIVISOR", a->tick)->required();
+    AddNumber(tick, "DIVISOR", a->tick, "The global tick divisor, 0 to 0xFFFF")->required();
     tick->footer("Example: trevalon-cli --sim feature tick 0xFB4F");
     run.runs(tick, [&run, a] { return run_feature(run, "tick", *a); });
 }

@@ -30,7 +30,7 @@ int run_list(Run& run) {
 
 void setup_list(CLI::App& app, Run& run) {
     run.runs(app.add_subcommand("list", "Every attached board: index, product id, name, bus place")
-                 ->footer("Example: trevalon-cli list"),
+                 ->footer("Example: trevalon-cli --sim --sim-boards 2 list"),
              [&run] { return run_list(run); });
 }
 

@@ -46,8 +46,8 @@ void setup_monitor(CLI::App& app, Run& run) {
     monitor->add_flag("--latched", o->choice.latched, "Latched raw, low and high");
     monitor->add_flag("--debounced", o->choice.debounced, "The debounced inputs");
     monitor->add_flag("--counters", o->choice.counters, "Every counter, by block");
-    monitor->add_option("--count", o->count, "Samples to take; 0, until Ctrl+C");
-    monitor->add_option("--interval", o->interval, "Milliseconds between samples");
+    AddNumber(monitor, "--count", o->count, "Samples to take; 0, until Ctrl+C");
+    AddNumber(monitor, "--interval", o->interval, "Milliseconds between samples");
     monitor
         ->add_option("--vcd", o->vcdPath,
                      "Also writes the samples into FILE as a Value Change Dump, which "

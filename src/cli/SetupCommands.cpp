@@ -25,6 +25,7 @@ int run_setup_restore(Run& run) {
 
 void setup_setup(CLI::App& app, Run& run) {
     auto* setup = app.add_subcommand("setup", "The setup in EEPROM")->require_subcommand(1);
+    setup->footer("Example: trevalon-cli --sim setup store");
     run.runs(setup->add_subcommand("store", "Write Setup Into EEPROM (DEF)")
                  ->footer("Example: trevalon-cli --sim setup store"),
              [&run] { return run_setup_store(run); });

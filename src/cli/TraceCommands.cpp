@@ -77,10 +77,12 @@ int run_trace_show(Run& run, const std::string& path) {
 void setup_trace(CLI::App& app, Run& run) {
     auto file = std::make_shared<std::string>();
     auto* trace = app.add_subcommand("trace", "Transfer traces")->require_subcommand(1);
+    trace->footer("Example: trevalon-cli --sim --trace run.pcap pnp && trevalon-cli trace show "
+                  "run.pcap");
     auto* show = trace->add_subcommand(
         "show", "One line per transfer of a trace written with --trace: time, board, direction, "
                 "request, value, index, length, status, data in hex");
-    show->add_option("FILE", *file)->required();
+    show->add_option("FILE", *file, "A trace written with --trace")->type_name("PATH")->required();
     show->footer("Example: trevalon-cli --sim --trace run.pcap detect && trevalon-cli trace "
                  "show run.pcap");
     run.runs(show, [&run, file] { return run_trace_show(run, *file); });
