@@ -510,6 +510,19 @@ TEST(CliOutputTest, AnOutputThatCannotBeWrittenEndsWithExit1) {
     }
 }
 
+// A file size limit stands for a full disk: the trace stops being written part way.
+TEST_F(CliTest, ATraceThatCannotBeWrittenEndsWithExit1) {
+    const std::string shell = "cd '" + folder_.string() +
+                              "' && trap '' XFSZ && ulimit -f 1 && exec '" + TREVALON_CLI +
+                              "' --sim --trace run.pcap eeprom read 0 2000 > /dev/null 2> err.txt";
+    const int status = std::system(shell.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream err(path("err.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}),
+              "trevalon-cli: --trace: the trace file could no longer be written\n");
+}
+
 TEST_F(CliTest, AnOutputFileIsMadeOnlyOnceTheCommandRunsAndOnlyOverItsOwnKind) {
     const auto bytesOf = [&](const std::string& name) {
         std::ifstream file(path(name), std::ios::binary);
