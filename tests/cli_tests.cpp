@@ -130,6 +130,8 @@ TEST(CliCommandTest, ErrorsSayWhatAndWhichBoards) {
     EXPECT_EQ(
         result.err,
         "trevalon-cli: bogus is not a command of eeprom (read, write, dump); nothing was sent\n");
+    EXPECT_EQ(RunCli({"--sim", "--bogus", "detect"}).err,
+              "trevalon-cli: --bogus is not an option; nothing was sent\n");
     result = RunCli({"--sim", "--vendor", "0", "detect"});
     EXPECT_EQ(result.err, "trevalon-cli: --vendor: 0 is not a USB vendor id: give it in hex, 1 to "
                           "FFFF\nnothing was sent\n");

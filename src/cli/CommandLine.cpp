@@ -39,9 +39,11 @@ std::string ParseFailureText(CLI::App& app, const CLI::ParseError& error) {
     for (auto chosen = command->get_subcommands(); !chosen.empty();
          chosen = command->get_subcommands())
         command = chosen.front();
+    for (const std::string& word : app.remaining(true))
+        if (word.starts_with('-'))
+            return word + " is not an option";
     const std::vector<std::string> extra = command->remaining();
-    if (!extra.empty() && !command->get_subcommands({}).empty() &&
-        command->get_subcommands().empty()) {
+    if (!extra.empty() && !command->get_subcommands({}).empty()) {
         std::string known;
         for (const CLI::App* sub : command->get_subcommands({}))
             known += (known.empty() ? "" : ", ") + sub->get_name();
@@ -57,8 +59,8 @@ std::string ParseFailureText(CLI::App& app, const CLI::ParseError& error) {
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Run run(out, err);
     CLI::App app{"Talks to the USB data-acquisition boards with Trevalon firmware from the shell "
-                 "and from scripts.\nExit status: 0 success, 1 a board call failed, 2 a usage "
-                 "error (nothing was sent).",
+                 "and from scripts.\nExit status: 0 success, 1 a board call failed or an output "
+                 "could not be written, 2 a usage error (nothing was sent).",
                  "trevalon-cli"};
     app.require_subcommand(1);
     app.footer("Example: trevalon-cli --sim detect");
