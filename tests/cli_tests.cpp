@@ -551,6 +551,9 @@ TEST_F(CliTest, AnOutputFileIsMadeOnlyOnceTheCommandRunsAndOnlyOverItsOwnKind) {
         << otherKind.err;
     EXPECT_EQ(bytesOf("def.json"), "{\"descriptor\": {}}\n");
 
+    ASSERT_EQ(RunCli({"--sim", "--trace", path("list.pcap"), "list"}).status, 0);
+    EXPECT_EQ(RunCli({"trace", "show", path("list.pcap")}).status, 0) << "list makes its trace";
+
     const CliResult forced = RunCli({"--sim", "--force", "--trace", path("def.json"), "detect"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(RunCli({"trace", "show", path("def.json")}).status, 0) << "now a capture";

@@ -115,7 +115,20 @@ std::string Connection::traceProblem() const {
 Connection::~Connection() = default;
 
 std::vector<device::BoardDescription> Connection::boards() {
+    openTrace();
     return transport_->enumerate();
+}
+
+device::UsbTransport& Connection::openTrace() {
+    if (tracePath_.empty())
+        return *transport_;
+    if (!recorder_) {
+        std::string error;
+        recorder_ = device::trace::OpenStreamingRecorder(*transport_, tracePath_, error);
+        if (!recorder_)
+            throw UsageError("--trace: " + error);
+    }
+    return *recorder_;
 }
 
 device::DeviceLibrary& Connection::library() {
@@ -123,7 +136,7 @@ device::DeviceLibrary& Connection::library() {
         return *pickedLibrary_;
     if (library_)
         return *library_;
-    const std::vector<device::BoardDescription> attached = boards();
+    const std::vector<device::BoardDescription> attached = transport_->enumerate();
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(attached.size(), 32));
     if (picked_ && *picked_ >= count)
         throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
@@ -132,15 +145,7 @@ device::DeviceLibrary& Connection::library() {
         throw UsageError("several boards are attached; pick one with --board N:" +
                          BoardList(attached, simulated_));
     // The board choice stands, so the command runs: only now is the trace's file made.
-    device::UsbTransport* traced = transport_.get();
-    if (!tracePath_.empty()) {
-        std::string error;
-        recorder_ = device::trace::OpenStreamingRecorder(*transport_, tracePath_, error);
-        if (!recorder_)
-            throw UsageError("--trace: " + error);
-        traced = recorder_.get();
-    }
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
+    library_ = std::make_unique<device::TransportDeviceLibrary>(openTrace());
     if (!picked_)
         return *library_;
     pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);

@@ -32,7 +32,8 @@ public:
     explicit Connection(const BoardChoice& choice);
     ~Connection();
 
-    // Every board on the bus, as the bus describes it.
+    // Every board on the bus, as the bus describes it; the command that asks runs, so the
+    // trace's file is made.
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
@@ -47,6 +48,10 @@ public:
     std::string traceProblem() const;
 
 private:
+    // The transport the library talks through: the recorder around the bus once the trace's
+    // file is made (here, at the first use), the bus itself without --trace.
+    device::UsbTransport& openTrace();
+
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
     std::string tracePath_;
