@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,12 +44,25 @@ void Run::print(const ordered_json& document, const std::string& plain) {
         out << plain;
 }
 
-config::PnpDescriptor Run::descriptor() {
+const config::PnpDescriptor& Run::descriptor() {
+    if (descriptorRead)
+        return *descriptorRead;
     const board::DescriptorReply reply = board::ReadDescriptor(library());
     Check(reply.table.code());
     if (!reply.valid())
         throw BoardFailure(device::result::GeneralFailure, "the board's PNP table is empty");
-    return reply.descriptor;
+    return descriptorRead.emplace(reply.descriptor);
+}
+
+void Run::checkOutput(const std::string& option, const std::filesystem::path& path,
+                      files::FileKind kind) const {
+    try {
+        files::CheckOutput(path, outputOptions(kind));
+    } catch (const files::FileError& refused) {
+        throw UsageError(
+            option + ": " + refused.what() +
+            (refused.refusal() == files::Refusal::OtherKind ? " (--force writes over it)" : ""));
+    }
 }
 
 void Run::runs(CLI::App* sub, std::function<int()> run) {
@@ -56,7 +70,7 @@ void Run::runs(CLI::App* sub, std::function<int()> run) {
 }
 
 std::int64_t Number(const std::string& text, const std::string& what, std::int64_t min,
-                    std::int64_t max) {
+                    std::int64_t max, const std::string& limit) {
     std::int64_t value = 0;
     try {
         value = codec::DecimalFieldValue(text);
@@ -65,16 +79,32 @@ std::int64_t Number(const std::string& text, const std::string& what, std::int64
     }
     if (value < min || value > max)
         throw UsageError(what + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-                         std::to_string(max) + ")");
+                         std::to_string(max) + limit + ")");
     return value;
 }
 
 std::vector<std::uint8_t> ByteList(const std::string& text, const std::string& what) {
-    try {
-        return codec::ParseHexBytes(text);
-    } catch (const codec::ConversionError& error) {
-        throw UsageError(what + ": " + error.what());
+    // The window's rule cuts a token to its last two digits; from a script that is a typo, and
+    // a typo must not reach the board. Separators are the window's: blanks, commas, line ends.
+    std::vector<std::uint8_t> bytes;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" ,\r\n", start), text.size());
+        if (end > start) {
+            const std::string token = text.substr(start, end - start);
+            std::uint32_t value = 0;
+            try {
+                value = codec::HexFieldValue(token);
+            } catch (const codec::ConversionError& error) {
+                throw UsageError(what + ": " + error.what());
+            }
+            if (value > 0xFF)
+                throw UsageError(what + ": " + token + " is not a byte (00 to FF)");
+            bytes.push_back(static_cast<std::uint8_t>(value));
+        }
+        start = end + 1;
     }
+    return bytes;
 }
 
 void Check(device::ResultCode code) {
@@ -135,12 +165,18 @@ nlohmann::json ReadJsonFile(const std::string& path) {
     }
 }
 
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::string& value,
+                       const std::string& description) {
+    return command->add_option(name, value, description + " (decimal, or hex with 0x)")
+        ->type_name("NUMBER");
+}
+
 void AddPositionals(CLI::App* command, std::vector<std::string>& values,
-                    std::initializer_list<const char*> names) {
-    values.resize(names.size());
+                    std::initializer_list<Positional> positionals) {
+    values.resize(positionals.size());
     std::size_t n = 0;
-    for (const char* name : names)
-        command->add_option(name, values[n++], "A number: decimal, or hex with 0x")->required();
+    for (const Positional& positional : positionals)
+        AddNumber(command, positional.name, values[n++], positional.description)->required();
 }
 
 } // namespace cli

@@ -68,14 +68,18 @@ void setup_def(CLI::App& app, Run& run) {
                                                      "the watchdog's I/O record"
                                                    : "The DEF record: the power-on defaults")
                           ->require_subcommand(1);
-        run.runs(group->add_subcommand("read", "As JSON, every editor's value by name")
+        group->footer(std::string("Example: trevalon-cli --sim ") + name + " read > " + name +
+                      ".json && trevalon-cli --sim " + name + " write " + name + ".json");
+        run.runs(group->add_subcommand("read", "As JSON, every value under its field's name")
                      ->footer(std::string("Example: trevalon-cli --sim ") + name + " read > " +
                               name + ".json"),
                  [&run, wdg] { return run_def_read(run, wdg); });
         auto* write = group->add_subcommand(
             "write", "Writes what `read` gave into the board's RAM; refuses a file of another "
                      "layout or with a value out of range, naming the field");
-        write->add_option("FILE", *file)->required();
+        write->add_option("FILE", *file, "A JSON file as `read` writes it")
+            ->type_name("PATH")
+            ->required();
         write->footer(std::string("Example: trevalon-cli --sim ") + name + " write " + name +
                       ".json");
         run.runs(write, [&run, file, wdg] { return run_def_write(run, *file, wdg); });

@@ -54,7 +54,7 @@ int run_eeprom_write(Run& run, const std::string& addressText, const std::string
     ordered_json document{
         {"address", address}, {"written", outcome.written}, {"verified", outcome.verified()}};
     if (outcome.firstDifference)
-        document["firstDifference"] = *outcome.firstDifference;
+        document["first_difference"] = *outcome.firstDifference;
     run.print(document, plain);
     if (outcome.firstDifference) {
         run.err << "0x" << codec::ToHex(*outcome.firstDifference, 4)
@@ -85,19 +85,25 @@ int run_eeprom_dump(Run& run, const std::string& which) {
 void setup_eeprom(CLI::App& app, Run& run) {
     auto o = std::make_shared<EepromOptions>();
     auto* eeprom = app.add_subcommand("eeprom", "The board's EEPROM")->require_subcommand(1);
+    eeprom->footer("Example: trevalon-cli --sim eeprom dump user");
     auto* read = eeprom->add_subcommand("read", "COUNT bytes (1 by default) from ADDR on");
-    read->add_option("ADDR", o->address)->required();
-    read->add_option("COUNT", o->count);
+    AddNumber(read, "ADDR", o->address, "The first address, 0 to 0x1FFF")->required();
+    AddNumber(read, "COUNT", o->count, "How many bytes, 1 by default");
     read->footer("Example: trevalon-cli --sim eeprom read 0x1E00 32");
     run.runs(read, [&run, o] { return run_eeprom_read(run, o->address, o->count); });
     auto* write = eeprom->add_subcommand(
         "write", "Writes the bytes from ADDR on, reads them back and says which address differs");
-    write->add_option("ADDR", o->address)->required();
-    write->add_option("BYTES", o->bytes)->required();
+    AddNumber(write, "ADDR", o->address, "The first address, 0 to 0x1FFF")->required();
+    write->add_option("BYTES", o->bytes, "Hex bytes, 00 to FF each, apart by blanks or commas")
+        ->type_name("HEX...")
+        ->required();
     write->footer("Example: trevalon-cli --sim eeprom write 0x10 \"3C 01\"");
     run.runs(write, [&run, o] { return run_eeprom_write(run, o->address, o->bytes); });
     auto* dump = eeprom->add_subcommand("dump", "The USER area or the stored DEF table");
-    dump->add_option("TABLE", o->table)->required()->check(CLI::IsMember({"user", "def"}));
+    dump->add_option("TABLE", o->table, "user: the USER area; def: the DEF table stored")
+        ->type_name("user|def")
+        ->required()
+        ->check(CLI::IsMember({"user", "def"}));
     dump->footer("Example: trevalon-cli --sim eeprom dump def");
     run.runs(dump, [&run, o] { return run_eeprom_dump(run, o->table); });
 }

@@ -53,16 +53,24 @@ int run_table_command(Run& run, const config::FeatureCommand& command,
     return ExitSuccess;
 }
 
-// A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted.
-config::BitRow Row(const std::string& text) {
+// The largest value a row's side takes, and whose limit it is.
+struct RowLimit {
+    std::int64_t max;
+    std::string limit;
+};
+
+// A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted, each side within
+// what the board takes.
+config::BitRow Row(const std::string& text, const RowLimit& left, const RowLimit& right) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
         parts.push_back(part);
     if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[2] != "inverted"))
         throw UsageError("ROW: " + text + " is not LEFT,RIGHT or LEFT,RIGHT,inverted");
-    return {static_cast<std::uint8_t>(Number(parts[0], "ROW " + text, 0, 255)), parts.size() == 3,
-            static_cast<std::uint8_t>(Number(parts[1], "ROW " + text, 0, 255))};
+    return {static_cast<std::uint8_t>(Number(parts[0], "ROW " + text, 0, left.max, left.limit)),
+            parts.size() == 3,
+            static_cast<std::uint8_t>(Number(parts[1], "ROW " + text, 0, right.max, right.limit))};
 }
 
 // The PWM or MAP table: the count the command line names must be the number of rows given,
@@ -75,10 +83,25 @@ int run_rows(Run& run, bool pwm, const FeatureOptions& a) {
     const auto tick = static_cast<std::uint8_t>(Number(a.tick, "TICK", 0, 255));
     if (a.count.empty())
         throw UsageError("COUNT is missing");
+    // What the text allows, the board may not: its own limits come from its descriptor. Bit 7
+    // of a PWM bit index and of a MAP destination is the invert flag.
+    const config::PnpDescriptor& board = run.descriptor();
+    const std::int64_t dioBits = std::int64_t{board.DIOBytes} * 8;
+    const std::int64_t entries = pwm ? config::PwmTableChannels : config::MapTableOperations;
+    const std::int64_t boardEntries = pwm ? board.PWMMaxChannels : board.MAPMaxOps;
+    const auto count = Number(a.count, "COUNT", 0, std::min(entries, boardEntries),
+                              pwm ? ", the board's PWMMaxChannels" : ", the board's MAPMaxOps");
     std::vector<config::BitRow> rows;
     for (const auto& row : a.rows)
-        rows.push_back(Row(row));
-    const auto count = Number(a.count, "COUNT", 0, 0xFF);
+        rows.push_back(pwm ? Row(row,
+                                 {std::min<std::int64_t>(127, dioBits - 1),
+                                  ", the last of the board's " + std::to_string(dioBits) +
+                                      " DIO bits"},
+                                 {255, ""})
+                           : Row(row, {std::min<std::int64_t>(255, board.MAPMaxSrcIdx),
+                                       ", the board's MAPMaxSrcIdx"},
+                                 {std::min<std::int64_t>(127, board.MAPMaxDstIdx),
+                                  ", the board's MAPMaxDstIdx"}));
     if (static_cast<std::size_t>(count) != rows.size())
         throw UsageError("COUNT: " + a.count + " is not the number of rows given (" +
                          std::to_string(rows.size()) + "); the count sent is the number of rows");
@@ -105,14 +128,17 @@ int run_rows(Run& run, bool pwm, const FeatureOptions& a) {
 void setup_feature(CLI::App& app, Run& run) {
     auto a = std::make_shared<FeatureOptions>();
     auto* feature = app.add_subcommand("feature", "The feature commands")->require_subcommand(1);
+    feature->footer("Example: trevalon-cli --sim feature latch 0x10");
     auto* pwm = feature->add_subcommand("pwm", "The PWM table, or with --tick-only its tick");
     auto* map = feature->add_subcommand("map", "The MAP table, or with --tick-only its tick");
     for (auto* sub : {pwm, map}) {
-        sub->add_option("TICK", a->tick, "Tick divisor 0-255")->required();
-        sub->add_option("COUNT", a->count, "Entries in use: the number of rows");
+        AddNumber(sub, "TICK", a->tick, "The tick divisor, 0 to 255")->required();
+        AddNumber(sub, "COUNT", a->count,
+                  "Entries in use: the number of rows, up to the board's limit");
         sub->add_option("ROW", a->rows,
                         "LEFT,RIGHT or LEFT,RIGHT,inverted: PWM bit index and duty cycle, MAP "
-                        "source and destination bit");
+                        "source and destination bit")
+            ->type_name("LEFT,RIGHT[,inverted]");
         sub->add_flag("--tick-only", a->tickOnly, "Set Tick Only");
         const bool isPwm = sub == pwm;
         run.runs(sub, [&run, a, isPwm] { return run_rows(run, isPwm, *a); });
@@ -128,8 +154,8 @@ void setup_feature(CLI::App& app, Run& run) {
             feature->add_subcommand(std::string(command->name), std::string(command->summary));
         auto texts = std::make_shared<std::vector<std::string>>(command->fields.size());
         for (std::size_t n = 0; n < command->fields.size(); ++n)
-            sub->add_option(ArgumentName(command->fields[n].name), (*texts)[n],
-                            std::string(command->fields[n].meaning))
+            AddNumber(sub, ArgumentName(command->fields[n].name), (*texts)[n],
+                      std::string(command->fields[n].meaning))
                 ->required();
         sub->footer("Example: trevalon-cli --sim feature " + std::string(command->name) + " " +
                     std::string(command->example));

@@ -73,8 +73,8 @@ void setup_monitor(CLI::App& app, Run& run) {
     monitor->add_flag("--counters", o->choice.reads.counters,
                       "Every counter, block0_ctr0 and so on");
     monitor->add_flag("--hex", o->choice.hex, "CSV values in hex (decimal otherwise)");
-    monitor->add_option("--count", o->count, "Samples to take; 0, until Ctrl+C");
-    monitor->add_option("--interval", o->interval, "Milliseconds between samples");
+    AddNumber(monitor, "--count", o->count, "Samples to take; 0, until Ctrl+C");
+    AddNumber(monitor, "--interval", o->interval, "Milliseconds between samples");
     monitor
         ->add_option("--vcd", o->vcdPath,
                      "Also writes the samples into FILE as a Value Change Dump, which "
