@@ -3,6 +3,8 @@
 #include "RegistrySettings.h"
 #include "SettingsFolder.h"
 
+#include "config/UsbVendorId.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tools {
@@ -114,39 +120,69 @@ std::optional<config::SettingValues> ReadFile(const QString& path,
     return values;
 }
 
+// The values a save keeps: the generic tool's and the vendor id an administrator may have set.
+bool KnownValue(const QString& name) {
+    const auto named = [&](std::string_view known) { return name == Text(known); };
+    return std::any_of(config::GenericToolValueNames.begin(), config::GenericToolValueNames.end(),
+                       named) ||
+           named(config::VendorIdValueName);
+}
+
+// A save that is lost is said, once, on standard error.
+bool Lost(const QString& path, const std::string& why) {
+    std::fprintf(stderr, "The settings were not saved to %s: %s.\n",
+                 QFile::encodeName(path).constData(), why.c_str());
+    return false;
+}
+
 bool WriteFile(const QString& path, const config::SettingValues& values) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     const StorePlace place = PlaceOf(path);
-    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
+    // The folder is the install's to make (with its group and mode), never a save's.
+    int error = 0;
+    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder, &error);
     if (!folder)
-        return false;
+        return Lost(path, "the folder " + place.folder + " cannot be opened (" +
+                              std::strerror(error) + ")");
     // Read, change and write under the store's lock, so that two saves at once, of two
     // copies of the program or of one copy and another tool, lose neither's values.
     const FileLock lock = folder->lock(StoreLockName, StoreLockWait);
+    if (lock.state() == LockState::HeldElsewhere)
+        return Lost(path, std::string("another save held ") + StoreLockName + " for " +
+                              std::to_string(StoreLockWait.count()) + " ms");
     if (!lock.held())
-        return false;
+        return Lost(path, "the lock file " + place.folder + "/" + StoreLockName +
+                              " cannot be used (" + std::strerror(lock.error()) + ")");
 
     const StoreFile file = ReadStoreFile(*folder, place.name);
     if (file.state == FileState::Unreadable)
-        return false;
-    // A file that is not a valid store is replaced.
-    QJsonObject root = file.root;
+        return Lost(path, "the store may not be read");
+    // Only the values the program knows are kept, written compactly: nothing anyone put into
+    // the file can make a later save too large to write. A file that is not a valid store is
+    // replaced.
     const QString keyPath = Text(config::GenericToolKeyPath);
-    QJsonObject key = root.value(keyPath).toObject();
+    const QJsonObject stored = file.root.value(keyPath).toObject();
+    QJsonObject key;
+    for (auto value = stored.constBegin(); value != stored.constEnd(); ++value) {
+        if (KnownValue(value.key()) && (value->isDouble() || value->isString()))
+            key.insert(value.key(), *value);
+    }
     for (const config::NamedSetting& setting : values) {
         if (const auto json = ToJson(setting.value))
             key.insert(Text(setting.name), *json);
     }
+    QJsonObject root;
     root.insert(keyPath, key);
 
-    const QByteArray document = QJsonDocument(root).toJson();
+    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Compact);
     // A store the next load would refuse is not written: the settings saved before stay.
     if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
-        return false;
-    return folder->replaceFile(
-        place.name.c_str(),
-        std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
+        return Lost(path, "the settings would be larger than a store may be");
+    if (!folder->replaceFile(
+            place.name.c_str(),
+            std::string_view(document.constData(), static_cast<std::size_t>(document.size()))))
+        return Lost(path,
+                    std::string("the store cannot be written (") + std::strerror(errno) + ")");
+    return true;
 }
 
 #else
