@@ -77,7 +77,7 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
          "0x1E00: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
          "0x1E10: 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \n"},
         {{"--sim", "eeprom", "dump", "def"}, 0, "The DEF table is empty\n"},
-        {{"--sim", "eeprom", "write", "0x10", "3C 1FF"}, 0, "0x0010 < 3C\n0x0011 < FF\n"},
+        {{"--sim", "eeprom", "write", "0x10", "3C,FF"}, 0, "0x0010 < 3C\n0x0011 < FF\n"},
         {{"--sim", "counter", "frequency", "1000"}, 0, "999.928\n"},
         {{"--sim", "counter", "load", "0", "1", "3", "0x1234"}, 0, ""},
         {{"--sim", "feature", "pwm", "200", "1", "3,50,inverted"},
@@ -93,6 +93,9 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
         {{"--sim", "eeprom", "read", "0x2000"}, 2, ""},
         {{"--sim", "eeprom", "write", "0x1FFF", "01 02"}, 2, ""},
         {{"--sim", "nonsense"}, 2, ""},
+        {{"--sim", "eeprom", "nonsense"}, 2, ""},
+        {{"--sim", "--vendor", "0", "detect"}, 2, ""},
+        {{"--sim", "--vendor", "10000", "detect"}, 2, ""},
         {{"--sim", "--sim-boards", "2", "detect"}, 2, ""},
         {{"--sim", "--board", "1", "detect"}, 2, ""},
         {{"--sim", "--sim-boards", "2", "--board", "1", "detect"}, 0, kReport},
@@ -118,6 +121,17 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
 TEST(CliCommandTest, ErrorsSayWhatAndWhichBoards) {
     CliResult result = RunCli({"--sim", "request", "in", "0x3F", "0", "0", "A"});
     EXPECT_EQ(result.err, "trevalon-cli: LENGTH: A is not a number\nnothing was sent\n");
+    result = RunCli({"--sim", "bogus"});
+    EXPECT_EQ(result.err,
+              "trevalon-cli: bogus is not a command (list, detect, request, eeprom, pnp, "
+              "def, wdg, setup, feature, monitor, trace, counter); nothing was sent\n");
+    result = RunCli({"--sim", "eeprom", "bogus"});
+    EXPECT_EQ(
+        result.err,
+        "trevalon-cli: bogus is not a command of eeprom (read, write, dump); nothing was sent\n");
+    result = RunCli({"--sim", "--vendor", "0", "detect"});
+    EXPECT_EQ(result.err, "trevalon-cli: --vendor: 0 is not a USB vendor id: give it in hex, 1 to "
+                          "FFFF\nnothing was sent\n");
     result = RunCli({"--sim", "--sim-boards", "2", "eeprom", "read", "0"});
     EXPECT_EQ(result.err, "trevalon-cli: several boards are attached; pick one with --board N:\n"
                           "  0  8032  USB-DIO-32  simulated\n"
@@ -250,14 +264,19 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
              {"def", "write", folder_.string()}, // not a regular file
              {"eeprom", "write", "0x10", "3G"},
+             // A token above FF is a typo, not a byte cut to its last two digits.
+             {"eeprom", "write", "0x10", "0102"},
+             {"eeprom", "write", "0x10", "01 100"},
+             {"request", "out", "0xA2", "0x10", "0x10", "3C,1FF"},
              {"eeprom", "write", "0x1FFF", "01 02"},
              {"--board", "1", "eeprom", "write", "0x10", "01"},
              {"feature", "latch", "256"},
              {"request", "out", "0xA2", "0x10", "0x10000", "01"},
          }) {
-        SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
+        SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2] + " " + command.back());
         const CliResult result = onBoard(command);
         EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("nothing was sent"), std::string::npos) << result.err;
         EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
     }
 }
@@ -350,4 +369,100 @@ TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
         RunCli({"--sim", "monitor", "--count", "1", "--vcd", path("planted.vcd")});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "") << "no sample taken";
+}
+
+TEST(CliOutputTest, AnOutputThatCannotBeWrittenEndsWithExit1) {
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"--sim", "def", "read"},
+             {"--sim", "pnp"},
+             {"--sim", "--json", "detect"},
+             {"--sim", "eeprom", "dump", "user"},
+             {"--sim", "list"},
+             {"--sim", "eeprom", "--help"},
+         }) {
+        SCOPED_TRACE(command[1] + " " + command.back());
+        const CliResult result = RunCli(command, {}, "/dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("trevalon-cli: the output could not be written"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+TEST_F(CliTest, AnOutputFileIsMadeOnlyOnceTheCommandRunsAndOnlyOverItsOwnKind) {
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream file(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_EQ(RunCli({"--sim", "--trace", path("keep.pcap"), "pnp"}).status, 0);
+    const std::string kept = bytesOf("keep.pcap");
+    ASSERT_GT(kept.size(), 24u) << "more than a capture's header";
+
+    const CliResult twoBoards =
+        RunCli({"--sim", "--sim-boards", "2", "--trace", path("keep.pcap"), "detect"});
+    EXPECT_EQ(twoBoards.status, 2);
+    const CliResult noBoard =
+        RunCli({"--sim", "--board", "3", "--trace", path("keep.pcap"), "eeprom", "read", "0"});
+    EXPECT_EQ(noBoard.status, 2);
+    EXPECT_EQ(RunCli({"--sim", "--trace", path("keep.pcap"), "eeprom", "read", "G"}).status, 2);
+    EXPECT_TRUE(bytesOf("keep.pcap") == kept) << "a usage error left the trace as it was";
+
+    write("def.json", "{\"descriptor\": {}}\n");
+    const CliResult otherKind = RunCli({"--sim", "--trace", path("def.json"), "detect"});
+    EXPECT_EQ(otherKind.status, 2);
+    EXPECT_EQ(otherKind.out, "") << "nothing was sent";
+    EXPECT_NE(otherKind.err.find("it holds JSON, not a capture; it is kept"), std::string::npos)
+        << otherKind.err;
+    EXPECT_EQ(bytesOf("def.json"), "{\"descriptor\": {}}\n");
+
+    const CliResult forced = RunCli({"--sim", "--force", "--trace", path("def.json"), "detect"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(RunCli({"trace", "show", path("def.json")}).status, 0) << "now a capture";
+}
+
+TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
+    ASSERT_EQ(RunCli({"--sim", "--trace", path("run.pcap"), "pnp"}).status, 0);
+    const CliResult whole = RunCli({"trace", "show", path("run.pcap")});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(CliProcess::LineCount(whole.out), 2u) << whole.out;
+    std::string bytes;
+    {
+        std::ifstream file(path("run.pcap"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    // The descriptor's second read cut in the middle, as a kill leaves it.
+    {
+        std::ofstream cut(path("cut.pcap"), std::ios::binary);
+        cut << bytes.substr(0, bytes.size() - 10);
+    }
+    const CliResult shown = RunCli({"trace", "show", path("cut.pcap")});
+    EXPECT_EQ(shown.status, 0);
+    const std::size_t firstEnd = whole.out.find('\n') + 1;
+    EXPECT_EQ(shown.out.substr(0, firstEnd), whole.out.substr(0, firstEnd));
+    EXPECT_NE(
+        shown.out.find("request 3F  value 0000  index 0000  length 14  status none", firstEnd),
+        std::string::npos)
+        << "the transfer under way when the file was cut\n"
+        << shown.out;
+    EXPECT_NE(shown.err.find("the trace ends early"), std::string::npos) << shown.err;
+
+    const json document = json::parse(RunCli({"--json", "trace", "show", path("cut.pcap")}).out);
+    EXPECT_EQ(document.at("complete"), false);
+    ASSERT_GE(document.at("transfers").size(), 1u);
+    json first = document.at("transfers")[0];
+    EXPECT_TRUE(first.at("time_s").is_number());
+    first.erase("time_s");
+    EXPECT_EQ(first, (json{{"board", "1.2"},
+                           {"direction", "IN"},
+                           {"request", 0x3F},
+                           {"value", 0},
+                           {"index", 0},
+                           {"length", 1},
+                           {"status", "0"},
+                           {"data", "0D"}}));
+
+    write("not.pcap", "not a capture at all\n");
+    const CliResult notATrace = RunCli({"trace", "show", path("not.pcap")});
+    EXPECT_EQ(notATrace.status, 2);
+    EXPECT_EQ(notATrace.out, "");
 }

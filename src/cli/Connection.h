@@ -39,7 +39,8 @@ public:
     device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
 
     // The library the commands use. Throws UsageError when several boards are attached and
-    // none is picked, or when the one picked is not there; nothing is sent then.
+    // none is picked, or when the one picked is not there; nothing is sent then, and the
+    // trace's file is made only after these checks.
     device::DeviceLibrary& library();
 
     // Why the trace stopped being written before the end, or empty.
@@ -48,6 +49,7 @@ public:
 private:
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
+    std::string tracePath_;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     std::unique_ptr<device::UsbTransport> transport_;
     // Between the bus and the library, when the transfers are traced.
