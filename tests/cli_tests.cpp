@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -46,7 +47,10 @@ protected:
     // The board's kept EEPROM and RAM record.
     std::string keptBoard() {
         std::ifstream file(path("board.json"));
-        const json state = json::parse(file);
+        // Runs that changed nothing wrote nothing: the board is as it left the factory.
+        const json state =
+            file ? json::parse(file)
+                 : json::parse(device::sim::BoardStateText(device::sim::FirmwareModel()));
         return state.at("eeprom").dump() + state.at("defImage").dump();
     }
     void write(const std::string& name, const std::string& text) {
@@ -250,6 +254,9 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
         {"a field unknown", edited([](json& f) { f["globalTick"] = "0"; }),
          "globalTick is not a field of the record"},
         {"not JSON", "{", "is not JSON"},
+        {"a value nested 300,000 deep",
+         "{\"latchEdit\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+         "def.json: it nests deeper than 64 levels"},
     };
     const std::string before = keptBoard();
     for (const auto& f : files) {
@@ -313,9 +320,16 @@ TEST(CliMonitorTest, SamplesAsCsvAndAsJsonLines) {
 }
 
 TEST_F(CliTest, CtrlCEndsTheMonitorWithEverySampleKept) {
+    ASSERT_EQ(onBoard({"eeprom", "write", "0x1E00", "AB"}).status, 0);
     CliProcess monitor({"--board-state", path("board.json"), "--json", "monitor", "--counters",
                         "--interval", "2"});
     ASSERT_TRUE(monitor.waitForLines(5));
+    // A second run on the file the monitor holds is refused at once; nothing of either is lost.
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult refused = onBoard({"eeprom", "write", "0x1E01", "CD"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "trevalon-cli: " + path("board.json") + " is in use by another run\n");
     monitor.signal(SIGINT);
     EXPECT_EQ(monitor.finish(), 0) << monitor.err;
     ASSERT_FALSE(monitor.out.empty());
@@ -323,7 +337,21 @@ TEST_F(CliTest, CtrlCEndsTheMonitorWithEverySampleKept) {
     std::stringstream stream(monitor.out);
     for (std::string line; std::getline(stream, line);)
         EXPECT_TRUE(json::parse(line).contains("counters")) << line;
-    EXPECT_TRUE(std::filesystem::exists(path("board.json"))) << "the board's state is saved";
+    const CliResult kept = onBoard({"eeprom", "read", "0x1E00", "2"});
+    EXPECT_EQ(kept.out, "0x1E00: AB 01 \n") << "the first byte kept, the refused one not written";
+}
+
+TEST_F(CliTest, TheBoardStateHoldsEveryBoardOfTheBus) {
+    ASSERT_EQ(
+        onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "write", "0x20", "AA"}).status, 0);
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "read", "0x20"}).out,
+              "0x0020: AA\n");
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "0", "eeprom", "read", "0x20"}).out,
+              "0x0020: FF\n");
+    // A run on fewer boards keeps the others' state for the next run on them.
+    ASSERT_EQ(onBoard({"eeprom", "write", "0x21", "11"}).status, 0);
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "read", "0x20"}).out,
+              "0x0020: AA\n");
 }
 
 TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
