@@ -46,40 +46,14 @@ StorePlace PlaceOf(const QString& path) {
             QFile::encodeName(file.fileName()).toStdString()};
 }
 
-enum class FileState { Missing, Unreadable, Invalid, Valid };
-
-struct StoreFile {
-    FileState state = FileState::Missing;
-    QJsonObject root;
-};
-
-StoreFile ReadStoreFile(const SettingsFolder& folder, const std::string& name) {
-    const FileContent content = folder.readFile(name.c_str(), SettingsFileCap);
-    switch (content.state) {
-    case StoredFile::Missing:
-        return {FileState::Missing, {}};
-    case StoredFile::NotAllowed:
-        return {FileState::Unreadable, {}};
-    case StoredFile::Refused:
-        return {FileState::Invalid, {}};
-    case StoredFile::Read:
-        break;
-    }
+// The store's object, or nothing for bytes that are not a store.
+std::optional<QJsonObject> StoreObject(std::string_view bytes) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(content.bytes.data(), static_cast<qsizetype>(content.bytes.size())),
-        &error);
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {FileState::Invalid, {}};
-    return {FileState::Valid, document.object()};
-}
-
-StoreFile ReadStoreFile(const QString& path) {
-    const StorePlace place = PlaceOf(path);
-    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
-    if (!folder)
-        return {FileState::Missing, {}};
-    return ReadStoreFile(*folder, place.name);
+        return std::nullopt;
+    return document.object();
 }
 
 config::SettingValue FromJson(const QJsonValue& value) {
@@ -104,20 +78,14 @@ std::optional<QJsonValue> ToJson(const config::SettingValue& value) {
 
 std::optional<config::SettingValues> ReadFile(const QString& path,
                                               std::span<const std::string_view> names) {
-    const StoreFile file = ReadStoreFile(path);
-    if (file.state != FileState::Valid)
+    const StorePlace place = PlaceOf(path);
+    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
+    if (!folder)
         return std::nullopt;
-    const QJsonValue key = file.root.value(Text(config::GenericToolKeyPath));
-    if (!key.isObject())
+    const FileContent content = folder->readFile(place.name.c_str(), SettingsFileCap);
+    if (content.state != StoredFile::Read)
         return std::nullopt;
-    const QJsonObject stored = key.toObject();
-    config::SettingValues values;
-    for (std::string_view name : names) {
-        const auto found = stored.constFind(Text(name));
-        if (found != stored.constEnd())
-            values.push_back({std::string(name), FromJson(*found)});
-    }
-    return values;
+    return StoredValues(content.bytes, names);
 }
 
 // The values a save keeps: the generic tool's and the vendor id an administrator may have set.
@@ -153,33 +121,17 @@ bool WriteFile(const QString& path, const config::SettingValues& values) {
         return Lost(path, "the lock file " + place.folder + "/" + StoreLockName +
                               " cannot be used (" + std::strerror(lock.error()) + ")");
 
-    const StoreFile file = ReadStoreFile(*folder, place.name);
-    if (file.state == FileState::Unreadable)
+    const FileContent content = folder->readFile(place.name.c_str(), SettingsFileCap);
+    if (content.state == StoredFile::NotAllowed)
         return Lost(path, "the store may not be read");
-    // Only the values the program knows are kept, written compactly: nothing anyone put into
-    // the file can make a later save too large to write. A file that is not a valid store is
-    // replaced.
-    const QString keyPath = Text(config::GenericToolKeyPath);
-    const QJsonObject stored = file.root.value(keyPath).toObject();
-    QJsonObject key;
-    for (auto value = stored.constBegin(); value != stored.constEnd(); ++value) {
-        if (KnownValue(value.key()) && (value->isDouble() || value->isString()))
-            key.insert(value.key(), *value);
-    }
-    for (const config::NamedSetting& setting : values) {
-        if (const auto json = ToJson(setting.value))
-            key.insert(Text(setting.name), *json);
-    }
-    QJsonObject root;
-    root.insert(keyPath, key);
-
-    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    const std::optional<std::string> document = SavedStore(
+        content.state == StoredFile::Read ? std::optional<std::string_view>(content.bytes)
+                                          : std::nullopt,
+        values);
     // A store the next load would refuse is not written: the settings saved before stay.
-    if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
+    if (!document)
         return Lost(path, "the settings would be larger than a store may be");
-    if (!folder->replaceFile(
-            place.name.c_str(),
-            std::string_view(document.constData(), static_cast<std::size_t>(document.size()))))
+    if (!folder->replaceFile(place.name.c_str(), *document))
         return Lost(path,
                     std::string("the store cannot be written (") + std::strerror(errno) + ")");
     return true;
@@ -198,6 +150,55 @@ bool WriteFile(const QString&, const config::SettingValues&) {
 #endif
 
 } // namespace
+
+#ifndef _WIN32
+
+std::optional<config::SettingValues> StoredValues(std::string_view file,
+                                                  std::span<const std::string_view> names) {
+    const std::optional<QJsonObject> root = StoreObject(file);
+    if (!root)
+        return std::nullopt;
+    const QJsonValue key = root->value(Text(config::GenericToolKeyPath));
+    if (!key.isObject())
+        return std::nullopt;
+    const QJsonObject stored = key.toObject();
+    config::SettingValues values;
+    for (std::string_view name : names) {
+        const auto found = stored.constFind(Text(name));
+        if (found != stored.constEnd())
+            values.push_back({std::string(name), FromJson(*found)});
+    }
+    return values;
+}
+
+std::optional<std::string> SavedStore(std::optional<std::string_view> file,
+                                      const config::SettingValues& values) {
+    // Only the values the program knows are kept, written compactly: nothing anyone put into
+    // the file can make a later save too large to write. A file that is not a valid store is
+    // replaced.
+    const QString keyPath = Text(config::GenericToolKeyPath);
+    const QJsonObject stored = (file ? StoreObject(*file) : std::nullopt)
+                                   .value_or(QJsonObject())
+                                   .value(keyPath)
+                                   .toObject();
+    QJsonObject key;
+    for (auto value = stored.constBegin(); value != stored.constEnd(); ++value) {
+        if (KnownValue(value.key()) && (value->isDouble() || value->isString()))
+            key.insert(value.key(), *value);
+    }
+    for (const config::NamedSetting& setting : values) {
+        if (const auto json = ToJson(setting.value))
+            key.insert(Text(setting.name), *json);
+    }
+    QJsonObject root;
+    root.insert(keyPath, key);
+    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
+        return std::nullopt;
+    return document.toStdString();
+}
+
+#endif
 
 SettingsStore::SettingsStore(SettingsLocation location) : location_(std::move(location)) {}
 

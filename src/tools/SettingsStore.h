@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tools {
@@ -43,5 +44,15 @@ public:
 private:
     SettingsLocation location_;
 };
+
+#ifndef _WIN32
+// The store file's part, without the file: the values of these names that bytes hold, nothing
+// when they are not a store; and the bytes a save of values makes over file (nothing there, or
+// not a store: nullopt), nothing when they would be larger than SettingsFileCap.
+std::optional<config::SettingValues> StoredValues(std::string_view file,
+                                                  std::span<const std::string_view> names);
+std::optional<std::string> SavedStore(std::optional<std::string_view> file,
+                                      const config::SettingValues& values);
+#endif
 
 } // namespace tools
