@@ -110,8 +110,8 @@ TEST_F(BoardStateProgram, AStateFileThatIsNotOneStartsNothingAndStaysAsItIs) {
     EXPECT_EQ(file.readAll(), "not a board");
 }
 
-// Ended by Ctrl+C or a kill, the program saves the board's state as a close of its window
-// does: the file is written anew and keeps what the board held.
+// Ended by Ctrl+C or a kill, the program ends as a close of its window does: it keeps the
+// board's state, and as the run changed nothing, the file is left as it was, not rewritten.
 TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -128,7 +128,7 @@ TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
         ASSERT_TRUE(program.ended());
         EXPECT_EQ(program.process().exitCode(), 0)
             << program.process().readAllStandardError().toStdString();
-        EXPECT_NE(InodeOf(stateFile()), before) << "saved anew";
+        EXPECT_EQ(InodeOf(stateFile()), before) << "a run that changed nothing rewrote the state";
         EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
     }
 }
