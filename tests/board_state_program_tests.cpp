@@ -112,7 +112,7 @@ TEST_F(BoardStateProgram, AStateFileThatIsNotOneStartsNothingAndStaysAsItIs) {
 
 // Ended by Ctrl+C or a kill, the program ends as a close of its window does: it keeps the
 // board's state, and as the run changed nothing, the file is left as it was, not rewritten.
-TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
+TEST_F(BoardStateProgram, ASignalThatEndsTheProgramKeepsTheBoardsState) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         device::sim::FirmwareModel board;
