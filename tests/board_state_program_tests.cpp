@@ -132,3 +132,29 @@ TEST_F(BoardStateProgram, ASignalThatEndsTheProgramKeepsTheBoardsState) {
         EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
     }
 }
+
+// A second copy on the same state ends as a second copy does, and takes nothing of the first's.
+TEST_F(BoardStateProgram, ASecondCopyOnTheSameStateEndsAtOnceSilentlyAndWritesNothing) {
+    device::sim::FirmwareModel board;
+    board.setEepromByte(0x0100, 0x5A);
+    device::sim::SaveBoardStateFile(board, stateFile().toStdString());
+    const ino_t before = InodeOf(stateFile());
+
+    ProgramProcess first(1, TestLockName("board-state-twice"), settingsPath(), endingEnvironment(),
+                         stateFile());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntilHoldingItsLock());
+    ProgramProcess second(1, TestLockName("board-state-twice"), settingsPath(), endingEnvironment(),
+                          stateFile());
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.ended());
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().readAllStandardError(), "");
+    EXPECT_TRUE(first.running());
+
+    ::kill(static_cast<pid_t>(first.pid()), SIGTERM);
+    ASSERT_TRUE(first.ended());
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_EQ(InodeOf(stateFile()), before);
+    EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
+}

@@ -436,6 +436,20 @@ TEST_F(BoardStateFileTest, ARefusedSecondRunSaysWhichFileIsInUse) {
     EXPECT_EQ(device::sim::RunWithBoardState(board, file, "trevalon-cli", [] { return 0; }), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "trevalon-cli: " + file.string() + " is in use by another run\n");
+
+    // A second copy of the window ends as it does on the single-instance lock.
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device::sim::RunWithBoardState(
+                  board, file, "trevalon-etest-sim",
+                  [&] {
+                      ran = true;
+                      return 3;
+                  },
+                  device::sim::SecondCopyOfTheWindow),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(BoardStateFileTest, RootOnAnotherUsersStateKeepsItsOwnerAndMode) {

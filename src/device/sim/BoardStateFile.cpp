@@ -334,7 +334,8 @@ std::filesystem::path BoardStateLockFile(const std::filesystem::path& file) {
 }
 
 int RunWithBoardState(std::span<FirmwareModel* const> boards, const std::filesystem::path& file,
-                      const char* programName, const std::function<int()>& program) {
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld) {
     if (file.empty())
         return program();
     // Held until the state is saved, so that a run starting meanwhile cannot take up the
@@ -349,9 +350,10 @@ int RunWithBoardState(std::span<FirmwareModel* const> boards, const std::filesys
             Refuse(error.what());
         }
         if (!lock) {
-            std::fprintf(stderr, "%s: %s is in use by another run\n", programName,
-                         file.string().c_str());
-            return 1;
+            if (whenHeld.said)
+                std::fprintf(stderr, "%s: %s is in use by another run\n", programName,
+                             file.string().c_str());
+            return whenHeld.exitCode;
         }
         const auto loaded = LoadFile(boards, file);
         if (loaded)
@@ -378,9 +380,10 @@ int RunWithBoardState(std::span<FirmwareModel* const> boards, const std::filesys
 }
 
 int RunWithBoardState(FirmwareModel& board, const std::filesystem::path& file,
-                      const char* programName, const std::function<int()>& program) {
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld) {
     FirmwareModel* const boards[] = {&board};
-    return RunWithBoardState(boards, file, programName, program);
+    return RunWithBoardState(boards, file, programName, program, whenHeld);
 }
 
 } // namespace device::sim

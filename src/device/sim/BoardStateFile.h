@@ -73,13 +73,24 @@ std::filesystem::path BoardStateLockFile(const std::filesystem::path& file);
 
 // Runs a program on the boards with their state kept in file (no file when it is empty). The
 // run holds the file's lock from before the state is taken up until after it is saved; a
-// second run on the same file meanwhile is refused at once and returns 1. The state is saved
+// second run on the same file meanwhile is refused at once (see WhenStateHeld). The state is saved
 // once the program has returned, and only when it changed. A state that cannot be taken up
 // starts nothing and returns 2, one that cannot be saved returns 1; either is said on standard
 // error after programName. Otherwise returns what the program returned.
+//
+// What a run does when another run holds the file: the command line says so and fails; the
+// window program ends as its second copy does, at once, silently, with 0.
+struct WhenStateHeld {
+    int exitCode = 1;
+    bool said = true;
+};
+inline constexpr WhenStateHeld SecondCopyOfTheWindow{0, false};
+
 int RunWithBoardState(std::span<FirmwareModel* const> boards, const std::filesystem::path& file,
-                      const char* programName, const std::function<int()>& program);
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld = {});
 int RunWithBoardState(FirmwareModel& board, const std::filesystem::path& file,
-                      const char* programName, const std::function<int()>& program);
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld = {});
 
 } // namespace device::sim
