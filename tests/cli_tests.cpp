@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,10 @@ protected:
     // The board's kept EEPROM and RAM record.
     std::string keptBoard() {
         std::ifstream file(path("board.json"));
-        const json state = json::parse(file);
+        // Runs that changed nothing wrote nothing: the board is as it left the factory.
+        const json state =
+            file ? json::parse(file)
+                 : json::parse(device::sim::BoardStateText(device::sim::FirmwareModel()));
         return state.at("eeprom").dump() + state.at("defImage").dump();
     }
     void write(const std::string& name, const std::string& text) {
@@ -376,6 +380,9 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
         {"a global tick of 0", edited([](json& f) { f["global_tick_divisor"] = "0"; }),
          "global_tick_divisor: 0 is out of range (1 to FFFF hex)"},
         {"not JSON", "{", "is not JSON"},
+        {"a value nested 300,000 deep",
+         "{\"latchEdit\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+         "def.json: it nests deeper than 64 levels"},
     };
     const std::string before = keptBoard();
     for (const auto& f : files) {
@@ -568,6 +575,12 @@ TEST_F(CliTest, CtrlCEndsTheMonitorAtOnceWithEverySampleKept) {
     CliProcess monitor({"--board-state", path("board.json"), "--json", "monitor", "--counters",
                         "--interval", "8000"});
     ASSERT_TRUE(monitor.waitForLines(1));
+    // A second run on the file the monitor holds is refused at once; nothing of either is lost.
+    const auto started = std::chrono::steady_clock::now();
+    const CliResult refused = onBoard({"eeprom", "write", "0x1E01", "CD"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "trevalon-cli: " + path("board.json") + " is in use by another run\n");
     monitor.signal(SIGINT);
     EXPECT_EQ(monitor.finish(std::chrono::seconds(3)), 0)
         << monitor.err << " (the wait outlived the signal)";
@@ -576,8 +589,21 @@ TEST_F(CliTest, CtrlCEndsTheMonitorAtOnceWithEverySampleKept) {
     const json first = json::parse(monitor.out.substr(0, monitor.out.find('\n')));
     EXPECT_EQ(first.at("ms"), 0);
     EXPECT_LE(first.at("block0_ctr0").get<long>(), 0xFFFF);
-    EXPECT_EQ(onBoard({"eeprom", "read", "0x1E00", "1"}).out, "0x1E00: AB\n")
-        << "the board's state is saved as it was";
+    const CliResult kept = onBoard({"eeprom", "read", "0x1E00", "2"});
+    EXPECT_EQ(kept.out, "0x1E00: AB 01 \n") << "the first byte kept, the refused one not written";
+}
+
+TEST_F(CliTest, TheBoardStateHoldsEveryBoardOfTheBus) {
+    ASSERT_EQ(
+        onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "write", "0x20", "AA"}).status, 0);
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "read", "0x20"}).out,
+              "0x0020: AA\n");
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "0", "eeprom", "read", "0x20"}).out,
+              "0x0020: FF\n");
+    // A run on fewer boards keeps the others' state for the next run on them.
+    ASSERT_EQ(onBoard({"eeprom", "write", "0x21", "11"}).status, 0);
+    EXPECT_EQ(onBoard({"--sim-boards", "2", "--board", "1", "eeprom", "read", "0x20"}).out,
+              "0x0020: AA\n");
 }
 
 TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {

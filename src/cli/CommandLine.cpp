@@ -172,7 +172,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
         return ExitUsage;
     }
-    return device::sim::RunWithBoardState(*run.connection->simulatedBoard(), boardState,
+    return device::sim::RunWithBoardState(run.connection->simulatedBoards(), boardState,
                                           "trevalon-cli", runTraced);
 }
 

@@ -137,31 +137,12 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
     return config::ReadReplyTextsOf(bytes).data;
 }
 
-// A FIFO or a device named instead of a file cannot make the program wait or read without end.
+// Read by the rules for any file a user names, bounded in size and in depth.
 nlohmann::json ReadJsonFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw UsageError(path + " cannot be read: " + std::strerror(errno));
-    struct stat status {};
-    std::string text;
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular) {
-        text.resize(MaxFileBytes + 1);
-        std::size_t got = 0;
-        for (ssize_t n = 1; n > 0 && got < text.size(); got += static_cast<std::size_t>(n))
-            if ((n = ::read(fd, text.data() + got, text.size() - got)) < 0)
-                n = 0;
-        text.resize(got);
-    }
-    ::close(fd);
-    if (!regular)
-        throw UsageError(path + " is not a regular file");
-    if (text.size() > MaxFileBytes)
-        throw UsageError(path + " is larger than a record can be");
     try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw UsageError(path + " is not JSON: " + error.what());
+        return files::ReadJsonFile(path, {MaxFileBytes, "a record"});
+    } catch (const files::FileError& refused) {
+        throw UsageError(refused.what());
     }
 }
 

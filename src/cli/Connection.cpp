@@ -87,9 +87,8 @@ Connection::Connection(const BoardChoice& choice)
     : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath) {
     if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
-        simulatedBoard_ = bus->plug();
-        for (std::uint32_t n = 1; n < choice.simulatedBoards; ++n)
-            bus->plug();
+        for (std::uint32_t n = 0; n < std::max<std::uint32_t>(choice.simulatedBoards, 1); ++n)
+            simulatedBoards_.push_back(bus->plug());
         transport_ = std::move(bus);
     } else {
         const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
@@ -113,6 +112,13 @@ std::string Connection::traceProblem() const {
 }
 
 Connection::~Connection() = default;
+
+std::vector<device::sim::FirmwareModel*> Connection::simulatedBoards() const {
+    std::vector<device::sim::FirmwareModel*> boards;
+    for (const auto& board : simulatedBoards_)
+        boards.push_back(board.get());
+    return boards;
+}
 
 std::vector<device::BoardDescription> Connection::boards() {
     openTrace();

@@ -37,7 +37,11 @@ public:
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
-    device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
+    device::sim::FirmwareModel* simulatedBoard() const {
+        return simulatedBoards_.empty() ? nullptr : simulatedBoards_.front().get();
+    }
+    // Every simulated board, in bus order (empty on real boards).
+    std::vector<device::sim::FirmwareModel*> simulatedBoards() const;
 
     // The library the commands use. Throws UsageError when several boards are attached and
     // none is picked, or when the one picked is not there; nothing is sent then, and the
@@ -55,7 +59,7 @@ private:
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
     std::string tracePath_;
-    std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
+    std::vector<std::shared_ptr<device::sim::FirmwareModel>> simulatedBoards_;
     std::unique_ptr<device::UsbTransport> transport_;
     // Between the bus and the library, when the transfers are traced.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;

@@ -1,5 +1,7 @@
 #include "DefJson.h"
 
+#include "files/UserFiles.h"
+
 #include "codec/ConversionError.h"
 #include "codec/NumberText.h"
 
@@ -150,8 +152,8 @@ public:
             const json& given = field(layout, name, "descriptor.");
             if (!given.is_number_integer() ||
                 given.get<std::int64_t>() != count.get<std::int64_t>())
-                throw RefusedFile("descriptor." + name + " is " + given.dump() +
-                                  ", the board's is " + count.dump() +
+                throw RefusedFile("descriptor." + name + " is " + files::BriefJson(given) +
+                                  ", the board's is " + files::BriefJson(count) +
                                   ": the file is of another board layout");
         }
         if (layout.size() != wanted.size())
