@@ -73,6 +73,22 @@ TEST_F(WindowTest, WithTwoBoardsTheErrorLinesPileUp) {
     EXPECT_EQ(form.pnpTimer->Tag, 1);
 }
 
+TEST_F(WindowTest, PiledUpErrorLinesKeepOnlyTheLatest500) {
+    bus.plug();
+    bus.plug();
+    TMainForm& form = createdWindow();
+    for (int tick = 0; tick < 300; ++tick)
+        form.pnpTimerTimer(form.pnpTimer);
+    // A third board changes the last line, so that the lines kept show to be the newest.
+    bus.plug();
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList lines = memoLines(form.pnpMemo);
+    ASSERT_EQ(lines.size(), 500);
+    EXPECT_TRUE(lines[0].startsWith("Error: ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[497], "GetDevices returned 00000003");
+    EXPECT_EQ(lines[499], "GetDevices returned 00000007");
+}
+
 TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
