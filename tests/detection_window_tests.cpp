@@ -79,14 +79,15 @@ TEST_F(WindowTest, PiledUpErrorLinesKeepOnlyTheLatest500) {
     TMainForm& form = createdWindow();
     for (int tick = 0; tick < 300; ++tick)
         form.pnpTimerTimer(form.pnpTimer);
-    // A third board changes the last line, so that the lines kept show to be the newest.
-    bus.plug();
+    // A note after the last tick's lines shows that the lines kept are the newest.
+    form.setDetectionNote("the last tick");
     form.pnpTimerTimer(form.pnpTimer);
     const QStringList lines = memoLines(form.pnpMemo);
     ASSERT_EQ(lines.size(), 500);
-    EXPECT_TRUE(lines[0].startsWith("Error: ")) << lines[0].toStdString();
-    EXPECT_EQ(lines[497], "GetDevices returned 00000003");
-    EXPECT_EQ(lines[499], "GetDevices returned 00000007");
+    EXPECT_EQ(lines[0], "GetDevices returned 00000003");
+    EXPECT_TRUE(lines[497].startsWith("Error: ")) << lines[497].toStdString();
+    EXPECT_EQ(lines[498], "GetDevices returned 00000003");
+    EXPECT_EQ(lines[499], "the last tick");
 }
 
 TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
