@@ -73,6 +73,23 @@ TEST_F(WindowTest, WithTwoBoardsTheErrorLinesPileUp) {
     EXPECT_EQ(form.pnpTimer->Tag, 1);
 }
 
+TEST_F(WindowTest, PiledUpErrorLinesKeepOnlyTheLatest500) {
+    bus.plug();
+    bus.plug();
+    TMainForm& form = createdWindow();
+    for (int tick = 0; tick < 300; ++tick)
+        form.pnpTimerTimer(form.pnpTimer);
+    // A note after the last tick's lines shows that the lines kept are the newest.
+    form.setDetectionNote("the last tick");
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList lines = memoLines(form.pnpMemo);
+    ASSERT_EQ(lines.size(), 500);
+    EXPECT_EQ(lines[0], "GetDevices returned 00000003");
+    EXPECT_TRUE(lines[497].startsWith("Error: ")) << lines[497].toStdString();
+    EXPECT_EQ(lines[498], "GetDevices returned 00000003");
+    EXPECT_EQ(lines[499], "the last tick");
+}
+
 TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);

@@ -120,6 +120,8 @@ TMainForm::ControlsMade TMainForm::createControls() {
 
     pnpMemo = tools::memo(client, "pnpMemo", {456, 8, 481, 81});
     pnpMemo->setStatusTip("Card Detection Status information");
+    // Error lines pile up at every tick while several boards are attached: keep the latest.
+    tools::keepLastMemoLines(pnpMemo, 500);
     pnpMemo->setFont(tools::consoleFont(16));
     docMemo = tools::memo(client, "docMemo", {456, 96, 481, 225});
     docMemo->setFont(tools::consoleFont(11));
