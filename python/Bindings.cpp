@@ -4,14 +4,13 @@
 #include "BoardSession.h"
 
 #include "board/BoardOperations.h"
+#include "board/MonitorSample.h"
 #include "cli/DefJson.h"
-#include "codec/ConversionError.h"
-#include "codec/NumberText.h"
 #include "config/DefImages.h"
-#include "config/DefLayout.h"
 #include "config/DefRecord.h"
 #include "config/DetectionReport.h"
 #include "config/FeatureCommands.h"
+#include "config/MonitorSamples.h"
 #include "config/MonitorText.h"
 #include "config/ResultLineText.h"
 #include "device/ResultCodes.h"
@@ -31,7 +30,7 @@ namespace python {
 namespace {
 
 // A board call that failed, with the result code; detail says more where the code alone
-// would not (an empty table, a record cut short).
+// would not (an empty table).
 struct BoardCallFailed {
     device::ResultCode code;
     std::string detail;
@@ -125,78 +124,70 @@ py::dict Descriptor(BoardSession& session) {
                     "map_max_dst_idx"_a = d.MAPMaxDstIdx);
 }
 
-// The DEF record as the command line's `def read` writes it.
-std::string DefRecordJson(BoardSession& session) {
-    return Call(session, [](device::DeviceLibrary& library) {
+// The DEF record, or its WDG image alone, as the command line's `def read` / `wdg read`
+// write it.
+std::string RecordJson(BoardSession& session, bool wdg) {
+    return Call(session, [wdg](device::DeviceLibrary& library) {
         const config::PnpDescriptor descriptor = DescriptorOf(library);
         const board::TableReply record = board::ReadDefRecord(library);
         Check(record.code());
         if (record.empty())
             throw BoardCallFailed{device::result::GeneralFailure, "the board's DEF table is empty"};
-        if (record.cutShort())
-            throw BoardCallFailed{
-                device::result::GeneralFailure,
-                "the DEF record arrived cut short: " + std::to_string(record.read.received) +
-                    " of " + std::to_string(record.read.tableLength + 1) + " bytes"};
         const config::DefReading reading = config::ReadDefRecord(descriptor, record.bytes, '.');
-        return cli::DefRecordJson(descriptor, reading.editors).dump(2);
+        return (wdg ? cli::WdgImageJson(descriptor, reading.editors)
+                    : cli::DefRecordJson(descriptor, reading.editors))
+            .dump(2);
     });
 }
 
-// A record as `def write` takes it; refused before anything is written when it does not fit
-// the board's descriptor.
-void WriteDefJson(BoardSession& session, const std::string& text) {
+// A record as `def write` / `wdg write` take it; refused (ValueError) before anything is
+// written when it does not fit the board's descriptor.
+void WriteRecordJson(BoardSession& session, const std::string& text, bool wdg) {
     nlohmann::json file;
     try {
         file = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
         throw py::value_error(std::string("the record is not JSON: ") + error.what());
     }
-    std::string refused;
     Call(session, [&](device::DeviceLibrary& library) {
         const config::PnpDescriptor descriptor = DescriptorOf(library);
-        const std::size_t length = config::DefLayoutOf(descriptor).size();
-        std::vector<std::uint8_t> image;
-        if (length > config::ImageBufferBytes) {
-            refused = config::OverlongImageText("DEF", length);
-            return;
-        }
-        try {
-            image = config::BuildDefImage(descriptor, cli::DefTextsFromJson(file, descriptor));
-        } catch (const cli::RefusedFile& error) {
-            refused = error.what();
-            return;
-        } catch (const codec::ConversionError& error) {
-            refused = error.what();
-            return;
-        }
-        Check(board::WriteDefImage(library, image));
+        board::CheckImageSize(wdg ? board::Image::Wdg : board::Image::Def, descriptor);
+        const config::DefEditorTexts texts =
+            wdg ? cli::WdgTextsFromJson(file, descriptor) : cli::DefTextsFromJson(file, descriptor);
+        const std::vector<std::uint8_t> image =
+            wdg ? config::BuildWdgImage(descriptor, texts.wdgSeconds, texts.wdgIo)
+                : config::BuildDefImage(descriptor, texts);
+        Check(wdg ? board::WriteWdgImage(library, image) : board::WriteDefImage(library, image));
     });
-    if (!refused.empty())
-        throw py::value_error(refused);
 }
 
 constexpr std::int64_t EepromSize = device::vendor::EepromSize;
 
+// An address as the requests carry it; whether a range fits the EEPROM is the operations'.
+std::uint16_t Address(std::int64_t address) {
+    return static_cast<std::uint16_t>(Field("addr", address, 0, 0xFFFF));
+}
+
 py::bytes EepromRead(BoardSession& session, std::int64_t address, std::int64_t count) {
-    const auto from = static_cast<std::uint16_t>(Field("addr", address, 0, EepromSize - 1));
-    const auto n = static_cast<std::uint16_t>(Field("n", count, 1, EepromSize - address));
+    const std::uint16_t from = Address(address);
+    const auto n = static_cast<std::size_t>(Field("n", count, 1, EepromSize));
     const board::ReceivedBytes reply = Call(session, [&](device::DeviceLibrary& library) {
-        return board::ReadEeprom(library, from, n);
+        return board::ReadEepromRange(library, from, n);
     });
     Check(reply.code);
     return Bytes(reply.bytes);
 }
 
 void EepromWrite(BoardSession& session, std::int64_t address, const py::bytes& data, bool verify) {
-    const auto from = static_cast<std::uint16_t>(Field("addr", address, 0, EepromSize - 1));
+    const std::uint16_t from = Address(address);
     const std::span<const std::uint8_t> bytes = BytesOf(data);
     if (bytes.empty())
         throw py::value_error("data: no byte to write");
-    if (bytes.size() > static_cast<std::size_t>(EepromSize - address))
-        throw py::value_error("data: " + std::to_string(bytes.size()) + " bytes from " +
-                              std::to_string(address) + " go past the end of the EEPROM");
     if (!verify) {
+        // Only the verified write has a range operation; the bound is the same.
+        if (from + bytes.size() > static_cast<std::size_t>(EepromSize))
+            throw py::value_error("data: " + std::to_string(bytes.size()) + " bytes from " +
+                                  std::to_string(from) + " go past the end of the EEPROM");
         Check(Call(session, [&](device::DeviceLibrary& library) {
             for (std::size_t n = 0; n < bytes.size(); ++n)
                 if (const device::ResultCode code = board::WriteEepromByte(
@@ -238,7 +229,7 @@ config::RequestFields RequestFields(std::int64_t request, std::int64_t value, st
 py::bytes VendorRead(BoardSession& session, std::int64_t request, std::int64_t value,
                      std::int64_t index, std::int64_t length) {
     const config::RequestFields fields = RequestFields(request, value, index);
-    const auto n = static_cast<std::uint16_t>(Field("length", length, 0, 0xFFFF));
+    const auto n = static_cast<std::int32_t>(Field("length", length, 0, 0x7FFFFFFF));
     const board::ReceivedBytes reply = Call(session, [&](device::DeviceLibrary& library) {
         return board::VendorRead(library, fields, n);
     });
@@ -250,158 +241,134 @@ void VendorWrite(BoardSession& session, std::int64_t request, std::int64_t value
                  std::int64_t index, const py::bytes& data) {
     const config::RequestFields fields = RequestFields(request, value, index);
     const std::span<const std::uint8_t> bytes = BytesOf(data);
-    if (bytes.size() > 0xFFFF)
-        throw py::value_error("data: " + std::to_string(bytes.size()) +
-                              " bytes are more than one request carries (65535)");
     Check(Call(session, [&](device::DeviceLibrary& library) {
         return board::VendorWrite(library, fields, bytes);
     }));
 }
 
-// ---- Feature commands: each field checked, then converted to the text form the command's
-// builder reads ----
+// ---- Feature commands ----
 
-std::string HexByte(const char* name, std::int64_t value) {
-    return codec::ToHex(static_cast<std::uint32_t>(Field(name, value, 0, 0xFF)), 2);
+const config::FeatureCommand& FeatureCommandNamed(const std::string& name) {
+    for (const config::FeatureCommand* command : config::FeatureCommandTable())
+        if (command->name == name)
+            return *command;
+    throw py::value_error("feature: " + name + " is not a feature command");
 }
 
-std::string DecimalByte(const char* name, std::int64_t value) {
-    return std::to_string(Field(name, value, 0, 0xFF));
+// One command of the feature table, its values in the table's order; the operation refuses a
+// value beyond its field's range, naming the field.
+void SendFeature(BoardSession& session, const std::string& name,
+                 const std::vector<std::int64_t>& values) {
+    const config::FeatureCommand& command = FeatureCommandNamed(name);
+    std::vector<std::uint32_t> sent;
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const std::string field =
+            n < command.fields.size() ? std::string(command.fields[n].name) : "value";
+        sent.push_back(static_cast<std::uint32_t>(Field(field.c_str(), values[n], 0, 0xFFFFFFFF)));
+    }
+    Check(Call(session, [&](device::DeviceLibrary& library) {
+        return board::SendFeatureCommand(library, command, sent);
+    }));
 }
 
-template <typename Block, typename Operation>
-void Send(BoardSession& session, const Block& block, Operation operation) {
-    Check(Call(session, [&](device::DeviceLibrary& library) { return operation(library, block); }));
+py::list FeatureCommands() {
+    py::list commands;
+    for (const config::FeatureCommand* command : config::FeatureCommandTable()) {
+        py::list fields;
+        for (const config::FeatureField& field : command->fields)
+            fields.append(py::make_tuple(std::string(field.name), field.max));
+        commands.append(py::make_tuple(std::string(command->name), fields));
+    }
+    return commands;
 }
 
+// A PWM row is (bit index, duty cycle, inverted), a MAP row (source bit, destination bit,
+// inverted); the count sent is the number of rows.
 using Row = std::tuple<std::int64_t, std::int64_t, bool>;
 
-// PWM rows are (bit index 0-127, duty cycle 0-255, inverted); MAP rows (source bit 0-255,
-// destination bit 0-127, inverted).
-template <typename Table>
 std::vector<std::string> SendTable(BoardSession& session, bool pwm, std::int64_t tick,
-                                   const std::vector<Row>& rows, std::int64_t count) {
-    const std::size_t entries = pwm ? config::PwmTableChannels : config::MapTableOperations;
-    const std::string tickText = DecimalByte("tick", tick);
-    const std::string countText = std::to_string(Field("count", count, 0, entries));
-    if (rows.size() > entries)
-        throw py::value_error("rows: the table has room for " + std::to_string(entries));
-    std::vector<config::BitRowTexts> texts;
+                                   const std::vector<Row>& rows) {
+    const auto divisor = static_cast<std::uint8_t>(Field("tick", tick, 0, 0xFF));
+    std::vector<config::BitRow> typed;
     for (const auto& [left, right, inverted] : rows)
-        texts.push_back(
-            {std::to_string(Field(pwm ? "rows: bit" : "rows: source", left, 0, pwm ? 127 : 255)),
+        typed.push_back(
+            {static_cast<std::uint8_t>(Field(pwm ? "bit_index" : "source_bit", left, 0, 0xFF)),
              inverted,
-             std::to_string(
-                 Field(pwm ? "rows: duty" : "rows: destination", right, 0, pwm ? 255 : 127))});
-    if (pwm) {
-        const config::PwmTable table = config::PwmTableFrom(tickText, texts, countText);
-        Send(session, table, board::ConfigurePwm);
-        return config::PwmTableLines(table, texts.size());
-    }
-    const config::MapTable table = config::MapTableFrom(tickText, texts, countText);
-    Send(session, table, board::ConfigureMap);
-    return config::MapTableLines(table, texts.size());
-}
-
-void BindFeatures(py::class_<BoardSession>& session) {
-    session
-        .def("write_setup_into_eeprom",
-             [](BoardSession& s) { Check(Call(s, board::WriteSetupIntoEeprom)); })
-        .def("restore_factory_defaults",
-             [](BoardSession& s) { Check(Call(s, board::RestoreFactoryDefaults)); })
-        .def("configure_latch",
-             [](BoardSession& s, std::int64_t tick) {
-                 Send(s, config::LatchBlock(HexByte("tick", tick)), board::ConfigureLatch);
-             })
-        .def("configure_deb",
-             [](BoardSession& s, std::int64_t tick, std::int64_t time) {
-                 Send(s, config::DebBlock(HexByte("tick", tick), HexByte("time", time)),
-                      board::ConfigureDeb);
-             })
-        .def("set_global_tick",
-             [](BoardSession& s, std::int64_t divisor) {
-                 const std::uint16_t value = config::GlobalTickValue(codec::ToHex(
-                     static_cast<std::uint32_t>(Field("divisor", divisor, 0, 0xFFFF)), 4));
-                 Check(Call(s, [&](device::DeviceLibrary& library) {
-                     return board::SetGlobalTick(library, value);
-                 }));
-             })
-        .def("set_pwm_tick",
-             [](BoardSession& s, std::int64_t tick) {
-                 Send(s, config::TickBlock(DecimalByte("tick", tick)), board::SetPwmTick);
-             })
-        .def("set_map_tick",
-             [](BoardSession& s, std::int64_t tick) {
-                 Send(s, config::TickBlock(DecimalByte("tick", tick)), board::SetMapTick);
-             })
-        .def("configure_pwm",
-             [](BoardSession& s, std::int64_t tick, const std::vector<Row>& rows,
-                std::int64_t count) {
-                 return SendTable<config::PwmTable>(s, true, tick, rows, count);
-             })
-        .def("configure_map", [](BoardSession& s, std::int64_t tick, const std::vector<Row>& rows,
-                                 std::int64_t count) {
-            return SendTable<config::MapTable>(s, false, tick, rows, count);
-        });
+             static_cast<std::uint8_t>(
+                 Field(pwm ? "duty_cycle" : "destination_bit", right, 0, 0xFF))});
+    return Call(session, [&](device::DeviceLibrary& library) {
+        if (pwm) {
+            const auto sent = board::ConfigurePwmRows(library, divisor, typed);
+            Check(sent.code);
+            return config::PwmTableLines(sent.table, typed.size());
+        }
+        const auto sent = board::ConfigureMapRows(library, divisor, typed);
+        Check(sent.code);
+        return config::MapTableLines(sent.table, typed.size());
+    });
 }
 
 // ---- Live monitor ----
 
-struct MonitorReading {
-    device::ResultCode code = 0;
-    std::vector<std::uint8_t> dio, latched, debounced;
-    std::vector<std::uint16_t> counters;
+// The monitor's reads on one board, its sizes taken when it starts, as the command line's
+// monitor takes them; the buffers are kept from sample to sample.
+class MonitorRun {
+public:
+    MonitorRun(BoardSession& session, bool dio, bool latched, bool debounced, bool counters)
+        : session_(session) {
+        choice_ = {dio, latched, debounced, counters};
+        std::uint32_t dioByteCount = 0, counterBlockCount = 0;
+        Check(Call(session, [&](device::DeviceLibrary& library) {
+            return library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, &dioByteCount,
+                                           &counterBlockCount);
+        }));
+        sizes_ = config::MonitorSizesFor(dioByteCount, dioByteCount, counterBlockCount);
+    }
+
+    // Each group the bytes or readings read, or None, with its result code (0 for a group
+    // read or not asked for): (dio, latched, debounced, counters, codes).
+    py::tuple sample() {
+        Call(session_, [&](device::DeviceLibrary& library) {
+            board::ReadMonitorSample(library, sizes_, choice_, reading_);
+        });
+        using config::SampleGroup;
+        const config::MonitorSample kept = reading_.sample(0);
+        const auto group = [&](SampleGroup g) {
+            return kept.wasRead(g) ? py::object(Bytes(kept.bytes(g))) : py::object(py::none());
+        };
+        py::object latched = py::none();
+        if (kept.wasRead(SampleGroup::LatchedRaw))
+            latched = py::make_tuple(group(SampleGroup::LatchedRaw), group(SampleGroup::LatchedLow),
+                                     group(SampleGroup::LatchedHigh));
+        py::object counters = py::none();
+        if (kept.wasRead(SampleGroup::Counters))
+            counters =
+                py::cast(std::vector<std::uint16_t>(kept.counters.begin(), kept.counters.end()));
+        const py::dict codes("dio"_a = reading_.code(SampleGroup::Raw),
+                             "latched"_a = reading_.code(SampleGroup::LatchedRaw),
+                             "debounced"_a = reading_.code(SampleGroup::Debounced),
+                             "counters"_a = reading_.code(SampleGroup::Counters));
+        return py::make_tuple(group(SampleGroup::Raw), latched, group(SampleGroup::Debounced),
+                              counters, codes);
+    }
+
+private:
+    BoardSession& session_;
+    board::MonitorChoice choice_;
+    config::MonitorSizes sizes_;
+    board::MonitorReading reading_;
 };
 
-// One sample of the groups asked for, sized as the monitor sizes them; the first read that
-// fails ends the sample with its code.
-py::tuple MonitorSample(BoardSession& session, bool dio, bool latched, bool debounced,
-                        bool counters) {
-    const MonitorReading reading = Call(session, [&](device::DeviceLibrary& library) {
-        MonitorReading r;
-        std::uint32_t dioByteCount = 0, counterBlockCount = 0;
-        r.code = library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, &dioByteCount,
-                                         &counterBlockCount);
-        if (r.code != 0)
-            return r;
-        const config::MonitorSizes sizes =
-            config::MonitorSizesFor(dioByteCount, dioByteCount, counterBlockCount);
-        if (dio) {
-            r.dio.resize(sizes.dioBufferBytes());
-            if ((r.code = board::ReadDioInputs(library, r.dio)))
-                return r;
-            r.dio.resize(sizes.rawBytes);
-        }
-        if (latched) {
-            r.latched.resize(sizes.latchedReadBytes());
-            if ((r.code = board::ReadLatchedInputs(library, r.latched).code))
-                return r;
-        }
-        if (debounced) {
-            r.debounced.resize(sizes.groupBytes);
-            if ((r.code = board::ReadDebouncedInputs(library, r.debounced).code))
-                return r;
-        }
-        if (counters) {
-            r.counters.resize(sizes.counterReadings());
-            r.code = board::ReadCounters(library, r.counters);
-        }
-        return r;
+std::vector<std::uint16_t> ReadCounters(BoardSession& session) {
+    return Call(session, [](device::DeviceLibrary& library) {
+        std::uint32_t counterBlockCount = 0;
+        Check(library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, nullptr,
+                                      &counterBlockCount));
+        std::vector<std::uint16_t> readings(
+            config::MonitorSizesFor(0, 0, counterBlockCount).counterReadings());
+        Check(board::ReadCounters(library, readings));
+        return readings;
     });
-    Check(reading.code);
-    const auto optionalBytes = [](bool wanted, const std::vector<std::uint8_t>& bytes) {
-        return wanted ? py::object(Bytes(bytes)) : py::object(py::none());
-    };
-    py::object latchedGroups = py::none();
-    if (latched) {
-        const std::size_t n = reading.latched.size() / 3;
-        const std::span<const std::uint8_t> all(reading.latched);
-        latchedGroups = py::make_tuple(Bytes(all.subspan(0, n)), Bytes(all.subspan(n, n)),
-                                       Bytes(all.subspan(2 * n, n)));
-    }
-    return py::make_tuple(
-        optionalBytes(dio, reading.dio), latchedGroups, optionalBytes(debounced, reading.debounced),
-        counters ? py::object(py::cast(reading.counters)) : py::object(py::none()));
 }
 
 // ---- Counter tools ----
@@ -411,8 +378,6 @@ std::uint32_t Block(std::int64_t block) {
 }
 
 double StartOutputFrequency(BoardSession& session, std::int64_t block, double hz) {
-    if (!(hz >= 0))
-        throw py::value_error("hz: " + std::to_string(hz) + " is below 0");
     const std::uint32_t b = Block(block);
     const board::OutputFrequency started = Call(session, [&](device::DeviceLibrary& library) {
         return board::StartOutputFrequency(library, b, hz);
@@ -485,6 +450,10 @@ PYBIND11_MODULE(_trevalon, module) {
                 std::rethrow_exception(raised);
         } catch (const BoardCallFailed& failed) {
             RaiseBoardError(failed);
+        } catch (const board::Refused& refused) {
+            PyErr_SetString(PyExc_ValueError, refused.what());
+        } catch (const cli::RefusedFile& refused) {
+            PyErr_SetString(PyExc_ValueError, refused.what());
         } catch (const StateError& error) {
             const py::object errors = py::module_::import("trevalon._errors");
             PyErr_SetString(errors.attr("BoardStateError").ptr(), error.what());
@@ -514,14 +483,23 @@ PYBIND11_MODULE(_trevalon, module) {
         .def("boards", Boards)
         .def("detect", Detect)
         .def("descriptor", Descriptor)
-        .def("def_record_json", DefRecordJson)
-        .def("write_def_json", WriteDefJson)
+        .def("record_json", RecordJson, "wdg"_a)
+        .def("write_record_json", WriteRecordJson, "text"_a, "wdg"_a)
         .def("eeprom_read", EepromRead)
         .def("eeprom_write", EepromWrite)
         .def("eeprom_dump", EepromDump)
         .def("vendor_read", VendorRead)
         .def("vendor_write", VendorWrite)
-        .def("monitor_sample", MonitorSample)
+        .def("read_counters", ReadCounters)
+        .def("send_feature", SendFeature)
+        .def("configure_pwm",
+             [](BoardSession& s, std::int64_t tick, const std::vector<Row>& rows) {
+                 return SendTable(s, true, tick, rows);
+             })
+        .def("configure_map",
+             [](BoardSession& s, std::int64_t tick, const std::vector<Row>& rows) {
+                 return SendTable(s, false, tick, rows);
+             })
         .def("start_output_frequency", StartOutputFrequency)
         .def("load_counter", LoadCounter)
         .def("start_trace",
@@ -541,6 +519,13 @@ PYBIND11_MODULE(_trevalon, module) {
              })
         .def_property_readonly("closed", &BoardSession::closed)
         .def_property_readonly("simulated", &BoardSession::simulated);
-    BindFeatures(session);
     BindSimulation(session);
+    module.def(
+        "result_text", [](std::uint32_t code) { return config::ResultLineText(code); },
+        "The result line's text of a result code.");
+    module.def("feature_commands", FeatureCommands,
+               "Every feature command: (name, [(field, largest value), ...]).");
+    py::class_<MonitorRun>(module, "MonitorRun", "The monitor's reads on one board.")
+        .def(py::init<BoardSession&, bool, bool, bool, bool>(), py::keep_alive<1, 2>())
+        .def("sample", &MonitorRun::sample);
 }

@@ -1,6 +1,7 @@
 #include "BoardSession.h"
 
 #include "device/sim/BoardStateFile.h"
+#include "files/UserFiles.h"
 #ifdef TREVALON_WITH_LIBUSB
 #include "device/usb/UsbBus.h"
 #endif
@@ -73,12 +74,12 @@ constexpr std::optional<std::uint16_t> BuildVendorId;
 } // namespace
 
 std::string TraceableTransport::startTrace(const std::string& path) {
-    auto recorder = std::make_unique<device::trace::TransferRecorder>(bus_);
+    // The file is made as the command line's --trace makes it.
+    std::string error;
+    recorder_ = device::trace::OpenStreamingRecorder(bus_, path, error);
     // The recorder learns the boards' bus places from an enumeration.
-    recorder->enumerate();
-    std::string error = recorder->streamTo(path);
-    if (error.empty())
-        recorder_ = std::move(recorder);
+    if (recorder_)
+        recorder_->enumerate();
     return error;
 }
 
@@ -115,6 +116,14 @@ BoardSession::BoardSession(const BoardChoice& choice)
         simulatedBus_ = bus.get();
         bus_ = std::move(bus);
         if (!boardState_.empty()) {
+            // Held until the state is saved, as a command-line run holds it.
+            try {
+                stateLock_ = files::FileLock::tryTake(device::sim::BoardStateLockFile(boardState_));
+            } catch (const files::FileError& error) {
+                throw StateError(error.what());
+            }
+            if (!stateLock_)
+                throw StateError(boardState_.string() + " is in use by another run");
             try {
                 device::sim::LoadBoardStateFile(*simulatedBoard_, boardState_);
             } catch (const device::sim::BoardStateError& error) {
@@ -180,8 +189,10 @@ void BoardSession::close() {
         try {
             device::sim::SaveBoardStateFile(*simulatedBoard_, boardState_);
         } catch (const device::sim::BoardStateError& error) {
+            stateLock_.reset();
             throw StateError(error.what());
         }
+        stateLock_.reset();
     }
 }
 

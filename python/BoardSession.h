@@ -6,6 +6,7 @@
 #include "device/sim/FirmwareModel.h"
 #include "device/sim/SimulatedBus.h"
 #include "device/trace/TransferRecorder.h"
+#include "files/FileLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -104,6 +105,7 @@ private:
     mutable std::mutex mutex_;
     bool closed_ = false;
     std::filesystem::path boardState_;
+    std::optional<files::FileLock> stateLock_;
     std::optional<std::uint32_t> picked_;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     device::sim::SimulatedBus* simulatedBus_ = nullptr;

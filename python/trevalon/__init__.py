@@ -19,11 +19,13 @@ from dataclasses import dataclass
 from typing import Iterator, Optional, Sequence
 
 from ._errors import BoardError, BoardStateError, VerifyError
-from ._records import BitRow, Counter, DefRecord, LayoutCounts
+from ._records import Counter, DefRecord, LayoutCounts, MapOperation, PwmChannel, WdgRecord
+from ._trevalon import MonitorRun as _MonitorRun
+from ._trevalon import feature_commands as _feature_commands
+from ._trevalon import result_text as _result_text
 from ._trevalon import Session as _Session
 
 __all__ = [
-    "BitRow",
     "Board",
     "BoardInfo",
     "BoardError",
@@ -34,11 +36,20 @@ __all__ = [
     "DetectionReport",
     "Eeprom",
     "LayoutCounts",
+    "MapOperation",
+    "PwmChannel",
     "Sample",
     "VerifyError",
+    "WdgRecord",
     "boards",
+    "feature_commands",
     "open",
 ]
+
+
+# A monitor ends, as the command line's does, only when the board is gone.
+_BOARD_GONE = 1167
+_BOARD_GONE_TEXT = _result_text(_BOARD_GONE)
 
 
 @dataclass(frozen=True)
@@ -81,10 +92,14 @@ class Descriptor:
 
 @dataclass(frozen=True)
 class Sample:
-    """One monitor sample: the groups asked for, None for the others.
+    """One monitor sample: each group read, or None for a group not asked for or whose read
+    failed.
 
     ``ms`` is the time since the monitor started; ``latched`` holds the raw, latched low and
     latched high bytes; ``counters`` three readings per counter block, block after block.
+    ``codes`` holds each group's result code ("dio", "latched", "debounced", "counters"): 0
+    for a group read or not asked for, otherwise why its read failed (38 for a reply shorter
+    than asked).
     """
 
     ms: float
@@ -92,6 +107,12 @@ class Sample:
     latched: Optional[tuple[bytes, bytes, bytes]]
     debounced: Optional[bytes]
     counters: Optional[list[int]]
+    codes: dict[str, int]
+
+    @property
+    def failed(self) -> dict[str, int]:
+        """The groups whose read failed, with their codes."""
+        return {group: code for group, code in self.codes.items() if code}
 
 
 @dataclass(frozen=True)
@@ -114,7 +135,8 @@ class Eeprom:
         self._session = session
 
     def read(self, addr: int, n: int = 1) -> bytes:
-        """n bytes from addr on; what arrived, never more than asked for."""
+        """n bytes from addr on, in as many requests as the transport needs; a reply shorter
+        than asked raises BoardError with code 38."""
         return self._session.eeprom_read(addr, n)
 
     def write(self, addr: int, data: bytes, verify: bool = True) -> None:
@@ -170,14 +192,23 @@ class Board:
         return Descriptor(**self._session.descriptor())
 
     def def_record(self) -> DefRecord:
-        """The DEF record in the board's RAM, laid out by its descriptor."""
-        return DefRecord.from_dict(json.loads(self._session.def_record_json()))
+        """The DEF record in the board's RAM, laid out by its descriptor; a record shorter
+        than its length byte says raises BoardError with code 38."""
+        return DefRecord.from_dict(json.loads(self._session.record_json(False)))
 
     def write_def(self, record: DefRecord) -> None:
         """Loads the record's DEF image into the board's RAM. A record of another layout or
-        with a value out of range raises ValueError naming the field, and nothing is
-        written."""
-        self._session.write_def_json(json.dumps(record.to_dict()))
+        with a value out of range or beyond the board's limits raises ValueError naming the
+        field, and nothing is written."""
+        self._session.write_record_json(json.dumps(record.to_dict()), False)
+
+    def wdg_record(self) -> WdgRecord:
+        """The WDG image of the DEF record in the board's RAM."""
+        return WdgRecord.from_dict(json.loads(self._session.record_json(True)))
+
+    def write_wdg(self, record: WdgRecord) -> None:
+        """Loads the WDG image into the board's RAM, refused as write_def refuses."""
+        self._session.write_record_json(json.dumps(record.to_dict()), True)
 
     # ---- Any vendor request ----
 
@@ -191,47 +222,51 @@ class Board:
 
     # ---- Feature commands ----
 
+    def feature(self, name: str, *values: int) -> None:
+        """Any command of the feature table by its command-line name ("latch", "deb", "tick",
+        "pwm-tick", "map-tick", "store", "restore"), one value per field; feature_commands()
+        lists them."""
+        self._session.send_feature(name, [int(v) for v in values])
+
     def write_setup_into_eeprom(self) -> None:
         """Commits the setup in RAM to the EEPROM (Write Setup Into EEPROM (DEF))."""
-        self._session.write_setup_into_eeprom()
+        self.feature("store")
 
     def restore_factory_defaults(self) -> None:
         """Restore Factory Defaults (DEF)."""
-        self._session.restore_factory_defaults()
+        self.feature("restore")
 
     def configure_latch(self, tick: int) -> None:
         """The LATCH tick divisor, 0-255."""
-        self._session.configure_latch(tick)
+        self.feature("latch", tick)
 
     def configure_deb(self, tick: int, time: int) -> None:
         """The DEB tick divisor and time constant, 0-255 each."""
-        self._session.configure_deb(tick, time)
+        self.feature("deb", tick, time)
 
     def set_global_tick(self, divisor: int) -> None:
-        """The global tick divisor, 0-65535."""
-        self._session.set_global_tick(divisor)
+        """The global tick divisor, 1-65535."""
+        self.feature("tick", divisor)
 
     def set_pwm_tick(self, tick: int) -> None:
         """The PWM tick divisor alone, 0-255."""
-        self._session.set_pwm_tick(tick)
+        self.feature("pwm-tick", tick)
 
     def set_map_tick(self, tick: int) -> None:
         """The MAP tick divisor alone, 0-255."""
-        self._session.set_map_tick(tick)
+        self.feature("map-tick", tick)
 
-    def configure_pwm(
-        self, tick: int, rows: Sequence[tuple[int, int, bool]], count: int
-    ) -> list[str]:
-        """The PWM table: tick 0-255, up to 8 rows of (bit index 0-127, duty cycle 0-255,
-        inverted), count of entries in use. Returns the lines that describe what was sent."""
-        return self._session.configure_pwm(tick, [tuple(r) for r in rows], count)
+    def configure_pwm(self, tick: int, rows: Sequence[tuple[int, int, bool]]) -> list[str]:
+        """The PWM table: tick 0-255 and up to 8 rows of (bit index 0-127, duty cycle 0-255,
+        inverted), the count in use being the number of rows. Returns the lines that describe
+        what was sent."""
+        return self._session.configure_pwm(tick, [tuple(r) for r in rows])
 
-    def configure_map(
-        self, tick: int, rows: Sequence[tuple[int, int, bool]], count: int
-    ) -> list[str]:
-        """The MAP table: tick 0-255, up to 32 rows of (source bit 0-255, destination bit
-        0-127, inverted), count of entries in use. Returns the lines that describe it."""
-        return self._session.configure_map(tick, [tuple(r) for r in rows], count)
+    def configure_map(self, tick: int, rows: Sequence[tuple[int, int, bool]]) -> list[str]:
+        """The MAP table: tick 0-255 and up to 32 rows of (source bit 0-255, destination bit
+        0-127, inverted), the count in use being the number of rows. Returns the lines that
+        describe it."""
+        return self._session.configure_map(tick, [tuple(r) for r in rows])
 
     # ---- Live monitor ----
 
@@ -246,8 +281,9 @@ class Board:
         counters: bool = True,
     ) -> Iterator[Sample]:
         """Samples the groups asked for every interval_ms, count times (without end when
-        None), keeping to the times however long a sample takes. A failed read raises
-        BoardError and ends the samples."""
+        None), keeping to the times however long a sample takes. A group whose read fails is
+        None in its sample, with its code in Sample.codes, and the samples go on; a board that
+        is gone (1167) raises BoardError and ends them."""
         if count is not None and count < 0:
             raise ValueError(f"count: {count} is below 0")
         if not interval_ms > 0:
@@ -255,6 +291,7 @@ class Board:
         return self._samples(count, interval_ms / 1000, dio, latched, debounced, counters)
 
     def _samples(self, count, interval, dio, latched, debounced, counters) -> Iterator[Sample]:
+        run = _MonitorRun(self._session, dio, latched, debounced, counters)
         start = time.monotonic()
         n = 0
         while count is None or n < count:
@@ -262,8 +299,10 @@ class Board:
             if delay > 0:
                 time.sleep(delay)
             ms = (time.monotonic() - start) * 1000
-            groups = self._session.monitor_sample(dio, latched, debounced, counters)
-            yield Sample(ms, *groups)
+            sample = Sample(ms, *run.sample())
+            if _BOARD_GONE in sample.codes.values():
+                raise BoardError(_BOARD_GONE, _BOARD_GONE_TEXT, "the board is gone")
+            yield sample
             n += 1
 
     # ---- Counter tools ----
@@ -283,7 +322,7 @@ class Board:
 
     def read_counters(self) -> list[int]:
         """Every counter's reading, three per block."""
-        return self._session.monitor_sample(False, False, False, True)[3]
+        return self._session.read_counters()
 
     # ---- Traces ----
 
@@ -318,6 +357,12 @@ class Board:
     def sim_clear_faults(self) -> None:
         """Simulated board only: ends every injected fault."""
         self._session.sim_clear_faults()
+
+
+def feature_commands() -> list[tuple[str, list[tuple[str, int]]]]:
+    """Every command Board.feature() takes: its name and its fields, each with its largest
+    value."""
+    return _feature_commands()
 
 
 def open(

@@ -1,4 +1,5 @@
-"""The DEF record as a typed object, its fields named as in the command line's JSON.
+"""The DEF record and the WDG image as typed objects, their fields named as in the command
+line's JSON.
 
 Every value is the text its editor in the window shows (hex or decimal, as the field is),
 so that ``to_dict()`` gives exactly what ``trevalon-cli def read`` prints and
@@ -18,32 +19,40 @@ from typing import Any, Optional
 class LayoutCounts:
     """The descriptor's counts a record is laid out by; a record fits a board with the same."""
 
-    ADCBytes: int
-    DIOConBytes: int
-    DIOBytes: int
-    CTRBlocks: int
-    DACWords: int
-    PWMMaxChannels: int
-    MAPMaxOps: int
+    adc_bytes: int
+    dio_con_bytes: int
+    dio_bytes: int
+    ctr_blocks: int
+    dac_words: int
+    pwm_max_channels: int
+    map_max_ops: int
 
 
 @dataclass(kw_only=True)
-class BitRow:
-    """A PWM channel (bit index, invert, duty cycle) or a MAP operation (source bit, invert,
-    destination bit), in decimal."""
+class PwmChannel:
+    """A PWM channel: the DIO bit it drives, whether inverted, its duty cycle; decimal."""
 
-    LeftEdit: str = "0"
-    InvertCheck: bool = False
-    RightEdit: str = "100"
+    bit_index: str
+    inverted: bool = False
+    duty_cycle: str
+
+
+@dataclass(kw_only=True)
+class MapOperation:
+    """A MAP operation: the source bit, whether inverted, the destination bit; decimal."""
+
+    source_bit: str
+    inverted: bool = False
+    destination_bit: str
 
 
 @dataclass(kw_only=True)
 class Counter:
     """One 8254 counter of a block: its mode 0-7, whether it is loaded, the load value (hex)."""
 
-    ModeCombo: int = 0
-    LoadCheck: bool = False
-    LoadEdit: str = "0000"
+    mode: int = 0
+    load: bool = False
+    load_value: str = "0000"
 
 
 @dataclass(kw_only=True)
@@ -52,39 +61,65 @@ class DefRecord:
     settings."""
 
     descriptor: LayoutCounts
-    globalTickEdit: str
-    wdgSecondsEdit: str
-    debTickEdit: str
-    debTimeEdit: str
-    latchEdit: str
-    pwmTickEdit: str
-    PwmRows: list[BitRow] = field(default_factory=list)
-    pwmCountEdit: str
-    mapTickEdit: str
-    MapRows: list[BitRow] = field(default_factory=list)
-    mapCountEdit: str
-    DefAdcEdits: list[str] = field(default_factory=list)
-    DefDioConEdits: list[str] = field(default_factory=list)
-    DefDioEdits: list[str] = field(default_factory=list)
-    DefCtrRows: list[list[Counter]] = field(default_factory=list)
-    DefDacEdits: list[str] = field(default_factory=list)
+    global_tick_divisor: str
+    wdg_seconds: str
+    deb_tick_divisor: str
+    deb_time_constant: str
+    latch_tick_divisor: str
+    pwm_tick_divisor: str
+    pwm_channels: list[PwmChannel] = field(default_factory=list)
+    pwm_count: str
+    map_tick_divisor: str
+    map_operations: list[MapOperation] = field(default_factory=list)
+    map_count: str
+    def_adc: list[str] = field(default_factory=list)
+    def_dio_con: list[str] = field(default_factory=list)
+    def_dio: list[str] = field(default_factory=list)
+    def_counters: list[list[Counter]] = field(default_factory=list)
+    def_dac: list[str] = field(default_factory=list)
     # Only in a record of a board with DAC words.
-    def_DACSetEdit: Optional[str] = None
-    WdgAdcEdits: list[str] = field(default_factory=list)
-    WdgDioConEdits: list[str] = field(default_factory=list)
-    WdgDioEdits: list[str] = field(default_factory=list)
-    WdgCtrRows: list[list[Counter]] = field(default_factory=list)
-    WdgDacEdits: list[str] = field(default_factory=list)
-    wdg_DACSetEdit: Optional[str] = None
+    def_dac_range: Optional[str] = None
+    wdg_adc: list[str] = field(default_factory=list)
+    wdg_dio_con: list[str] = field(default_factory=list)
+    wdg_dio: list[str] = field(default_factory=list)
+    wdg_counters: list[list[Counter]] = field(default_factory=list)
+    wdg_dac: list[str] = field(default_factory=list)
+    wdg_dac_range: Optional[str] = None
 
     def to_dict(self) -> dict[str, Any]:
-        """The record as the command line's JSON, in its order; json.dumps gives the file."""
+        """The record as `trevalon-cli def read` writes it, in its order; json.dumps gives
+        the file."""
         return _to_json(self)
 
     @classmethod
     def from_dict(cls, document: dict[str, Any]) -> "DefRecord":
-        """Reads the command line's JSON; raises ValueError naming a field that is missing,
-        unknown or of the wrong kind."""
+        """Reads `trevalon-cli def read`'s JSON; raises ValueError naming a field that is
+        missing, unknown or of the wrong kind."""
+        return _from_json(cls, document, "")
+
+
+@dataclass(kw_only=True)
+class WdgRecord:
+    """The WDG image: the watchdog's timeout and the I/O record it sets when it bites."""
+
+    descriptor: LayoutCounts
+    wdg_seconds: str
+    wdg_adc: list[str] = field(default_factory=list)
+    wdg_dio_con: list[str] = field(default_factory=list)
+    wdg_dio: list[str] = field(default_factory=list)
+    wdg_counters: list[list[Counter]] = field(default_factory=list)
+    wdg_dac: list[str] = field(default_factory=list)
+    # Only in an image of a board with DAC words.
+    wdg_dac_range: Optional[str] = None
+
+    def to_dict(self) -> dict[str, Any]:
+        """The image as `trevalon-cli wdg read` writes it, in its order."""
+        return _to_json(self)
+
+    @classmethod
+    def from_dict(cls, document: dict[str, Any]) -> "WdgRecord":
+        """Reads `trevalon-cli wdg read`'s JSON; raises ValueError naming a field that is
+        missing, unknown or of the wrong kind."""
         return _from_json(cls, document, "")
 
 
