@@ -1,5 +1,6 @@
 """The package on the simulated board: every operation, its errors, threads and files."""
 
+import dataclasses
 import json
 import threading
 import time
@@ -11,22 +12,15 @@ from conftest import captured_transfers, cli_json, run_cli
 
 
 def test_detect_and_descriptor_agree_with_the_command_line(board):
-    report = board.detect()
+    report = dataclasses.asdict(board.detect())
     cli = cli_json("--sim", "detect")
-    assert (report.mask, report.product_id, report.name, report.product_word) == (
-        cli["mask"], cli["productId"], cli["name"], cli["productWord"])
-    assert report.identity.hex(" ").upper() == cli["identity"]
-    assert report.compatible and cli["compatible"]
-    assert (report.dio_byte_count, report.counter_block_count) == (
-        cli["dioByteCount"], cli["counterBlockCount"])
-    assert str(report) == "\n".join(cli["report"])
+    assert report.pop("identity").hex(" ").upper() == cli.pop("identity")
+    assert report == cli
+    assert str(board.detect()) == "\n".join(cli["report"])
 
     pnp = cli_json("--sim", "pnp")
-    d = board.descriptor()
-    assert (d.rev_minor, d.adc_bytes, d.dio_bytes, d.ctr_blocks, d.dac_words,
-            d.pwm_max_channels, d.map_max_ops, d.map_max_dst_idx) == (
-        pnp["RevMinor"], pnp["ADCBytes"], pnp["DIOBytes"], pnp["CTRBlocks"], pnp["DACWords"],
-        pnp["PWMMaxChannels"], pnp["MAPMaxOps"], pnp["MAPMaxDstIdx"])
+    del pnp["received"]
+    assert dataclasses.asdict(board.descriptor()) == pnp
 
 
 def test_eeprom_bytes_round_trip_and_dumps(board, tmp_path):
@@ -40,12 +34,14 @@ def test_eeprom_bytes_round_trip_and_dumps(board, tmp_path):
         cli_json("--sim", "eeprom", "dump", "user")["bytes"])
 
 
-def test_a_byte_that_reads_back_otherwise_names_its_address(board):
-    # The read back delivers one byte of two: the second is not what was written.
+def test_a_read_back_cut_short_fails_the_verified_write_with_38(board):
+    # The read back delivers one byte of two; the writes themselves went through.
     board.sim_cap_reply(0xA2, 1)
-    with pytest.raises(trevalon.VerifyError) as raised:
+    with pytest.raises(trevalon.BoardError) as raised:
         board.eeprom.write(0x0200, b"\x11\x22")
-    assert raised.value.address == 0x0201
+    assert raised.value.code == 38
+    board.sim_clear_faults()
+    assert board.eeprom.read(0x0200, 2) == b"\x11\x22"
 
 
 def test_vendor_requests_in_and_out(board):
@@ -61,19 +57,22 @@ def test_vendor_requests_in_and_out(board):
 def test_feature_commands_reach_the_record(board):
     board.set_global_tick(0x1234)
     board.configure_latch(0x1F)
-    board.configure_deb(0x0A, 0x10)
-    lines = board.configure_pwm(200, [(3, 50, True), (0, 100, False)], 2)
+    board.feature("deb", 0x0A, 0x10)
+    lines = board.configure_pwm(200, [(3, 50, True), (0, 100, False)])
     assert lines[0] == "200"
     record = board.def_record()
-    assert (record.globalTickEdit, record.latchEdit, record.debTickEdit, record.debTimeEdit) == (
-        "1234", "1F", "0A", "10")
-    assert (record.pwmTickEdit, record.pwmCountEdit) == ("200", "2")
-    assert record.PwmRows[0] == trevalon.BitRow(LeftEdit="3", InvertCheck=True, RightEdit="50")
-    board.configure_map(150, [(2, 5, True)], 1)
-    assert board.def_record().MapRows[0] == trevalon.BitRow(
-        LeftEdit="2", InvertCheck=True, RightEdit="5")
+    assert (record.global_tick_divisor, record.latch_tick_divisor, record.deb_tick_divisor,
+            record.deb_time_constant) == ("1234", "1F", "0A", "10")
+    assert (record.pwm_tick_divisor, record.pwm_count) == ("200", "2")
+    assert record.pwm_channels[0] == trevalon.PwmChannel(bit_index="3", inverted=True,
+                                                         duty_cycle="50")
+    board.configure_map(150, [(2, 5, True)])
+    record = board.def_record()
+    assert record.map_count == "1"
+    assert record.map_operations[0] == trevalon.MapOperation(source_bit="2", inverted=True,
+                                                             destination_bit="5")
     board.restore_factory_defaults()
-    assert board.def_record().globalTickEdit != "1234"
+    assert board.def_record().global_tick_divisor != "1234"
 
 
 def test_monitor_samples_keep_their_times(board):
@@ -87,7 +86,30 @@ def test_monitor_samples_keep_their_times(board):
         assert len(sample.dio) == dio_bytes and len(sample.debounced) == dio_bytes
         assert [len(group) for group in sample.latched] == [dio_bytes] * 3
         assert len(sample.counters) == 3 * board.detect().counter_block_count
+        assert sample.codes == {"dio": 0, "latched": 0, "debounced": 0, "counters": 0}
     assert [s.latched for s in board.monitor(count=1, interval_ms=1)] == [None]
+
+
+def test_a_failed_group_is_none_with_its_code_and_the_samples_go_on(board):
+    # The latched read delivers one byte short, the debounced read fails, from the second
+    # sample on; the DIO bytes and counters are read throughout.
+    board.sim_cap_reply(0x14, 3 * board.detect().dio_byte_count - 1, passing=1)
+    board.sim_fail_request(0x15, 31, passing=1)
+    first, *rest = board.monitor(count=3, interval_ms=1, latched=True, debounced=True)
+    assert first.failed == {} and first.latched is not None
+    for sample in rest:
+        assert (sample.latched, sample.debounced) == (None, None)
+        assert sample.failed == {"latched": 38, "debounced": 31}
+        assert sample.dio is not None and sample.counters is not None
+
+
+def test_the_monitor_ends_with_board_error_when_the_board_is_gone(board):
+    board.sim_fail_request(0x20, 1167, passing=2)
+    samples = board.monitor(count=5, interval_ms=1)
+    assert [s.failed for s in (next(samples), next(samples))] == [{}, {}]
+    with pytest.raises(trevalon.BoardError) as raised:
+        next(samples)
+    assert (raised.value.code, raised.value.text) == (1167, "1167: The device is not connected.")
 
 
 def test_counter_tools(board):
@@ -106,7 +128,8 @@ FAILING_CALLS = [
     ("eeprom.read", 0xA2, lambda b: b.eeprom.read(0, 4)),
     ("eeprom.write", 0xA2, lambda b: b.eeprom.write(0, b"\x01")),
     ("configure_latch", 0x3C, lambda b: b.configure_latch(1)),
-    ("monitor", 0x10, lambda b: next(b.monitor(count=1))),
+    ("wdg_record", 0x3C, lambda b: b.wdg_record()),
+    ("read_counters", 0x20, lambda b: b.read_counters()),
     ("load_counter", 0x21, lambda b: b.load_counter(0, 0, 2, 5)),
     ("start_output_frequency", 0x23, lambda b: b.start_output_frequency(100)),
 ]
@@ -123,84 +146,124 @@ def test_a_failed_call_raises_board_error_with_the_code(board, name, request_cod
     assert (raised.value.code, raised.value.text) == (code, text)
 
 
-def test_a_short_descriptor_raises_board_error(board):
-    board.sim_cap_reply(0x3F, 0)
+@pytest.mark.parametrize("request_code,max_bytes,code,detail", [
+    (0x3F, 0, 31, "PNP table is empty"),
+    (0x3F, 5, 38, ""),  # the descriptor cut short
+    (0x3C, 10, 38, ""),  # the DEF record cut short
+])
+def test_a_short_table_raises_board_error(board, request_code, max_bytes, code, detail):
+    board.sim_cap_reply(request_code, max_bytes)
+    for call in (board.def_record, board.wdg_record):
+        with pytest.raises(trevalon.BoardError) as raised:
+            call()
+        assert raised.value.code == code and detail in str(raised.value)
+
+
+def test_an_eeprom_read_longer_than_a_transfer_is_split_and_a_short_piece_is_38(board):
+    data = bytes(n % 251 for n in range(0x1800))
+    board.eeprom.write(0x0100, data, verify=False)
+    assert board.eeprom.read(0x0100, len(data)) == data
+    board.sim_cap_reply(0xA2, 16)
     with pytest.raises(trevalon.BoardError) as raised:
-        board.def_record()
-    assert raised.value.code == 31 and "PNP table is empty" in str(raised.value)
+        board.eeprom.read(0x0100, 17)
+    assert raised.value.code == 38
 
 
+# Each refusal names its field or the limit it meets.
 BAD_VALUES = [
-    ("addr", lambda b: b.eeprom.read(0x2000, 1)),
-    ("n", lambda b: b.eeprom.read(0x1FFF, 2)),
-    ("addr", lambda b: b.eeprom.write(-1, b"\x00")),
-    ("data", lambda b: b.eeprom.write(0x1FFF, b"\x00\x00")),
-    ("data", lambda b: b.eeprom.write(0, b"")),
-    ("request", lambda b: b.vendor_read(0x100, 0, 0, 1)),
-    ("value", lambda b: b.vendor_write(0xA2, 0x10000, 0, b"")),
-    ("index", lambda b: b.vendor_read(0x3F, 0, -1, 1)),
-    ("length", lambda b: b.vendor_read(0x3F, 0, 0, 0x10000)),
-    ("tick", lambda b: b.configure_latch(256)),
-    ("time", lambda b: b.configure_deb(1, 300)),
-    ("divisor", lambda b: b.set_global_tick(0x10000)),
-    ("rows: bit", lambda b: b.configure_pwm(200, [(128, 5, False)], 1)),
-    ("rows: destination", lambda b: b.configure_map(200, [(1, 128, False)], 1)),
-    ("count", lambda b: b.configure_pwm(200, [], 9)),
-    ("rows", lambda b: b.configure_pwm(200, [(0, 0, False)] * 9, 8)),
-    ("counter", lambda b: b.load_counter(0, 3, 2, 5)),
-    ("mode", lambda b: b.set_counter_mode(0, 0, 6)),
-    ("value", lambda b: b.load_counter(0, 0, 2, 0x10000)),
-    ("hz", lambda b: b.start_output_frequency(-1)),
-    ("interval_ms", lambda b: b.monitor(count=1, interval_ms=0)),
+    (r"^addr", lambda b: b.eeprom.read(0x10000, 1)),
+    (r"from 0x2000 go past the end of the EEPROM", lambda b: b.eeprom.read(0x2000, 1)),
+    (r"2 bytes from 0x1FFF go past the end", lambda b: b.eeprom.read(0x1FFF, 2)),
+    (r"^addr", lambda b: b.eeprom.write(-1, b"\x00")),
+    (r"go past the end of the EEPROM", lambda b: b.eeprom.write(0x1FFF, b"\x00\x00")),
+    (r"^data", lambda b: b.eeprom.write(0x1FFF, b"\x00\x00", verify=False)),
+    (r"^data", lambda b: b.eeprom.write(0, b"")),
+    (r"^request", lambda b: b.vendor_read(0x100, 0, 0, 1)),
+    (r"^value", lambda b: b.vendor_write(0xA2, 0x10000, 0, b"")),
+    (r"^index", lambda b: b.vendor_read(0x3F, 0, -1, 1)),
+    (r"more than one request can read", lambda b: b.vendor_read(0x3F, 0, 0, 0x10000)),
+    (r"more than one request can write", lambda b: b.vendor_write(0xA2, 0, 0, bytes(0x10000))),
+    (r"latch tick 256 is out of range", lambda b: b.configure_latch(256)),
+    (r"deb time 300 is out of range", lambda b: b.configure_deb(1, 300)),
+    (r"tick divisor 65536 is out of range", lambda b: b.set_global_tick(0x10000)),
+    (r"^tick", lambda b: b.set_pwm_tick(-1)),
+    (r"deb takes 2 values, not 1", lambda b: b.feature("deb", 1)),
+    (r"nothing is not a feature command", lambda b: b.feature("nothing")),
+    (r"bit 128 is out of range", lambda b: b.configure_pwm(200, [(128, 5, False)])),
+    (r"bit 128 is out of range", lambda b: b.configure_map(200, [(1, 128, False)])),
+    (r"^duty_cycle", lambda b: b.configure_pwm(200, [(1, 256, False)])),
+    (r"9 rows, but the table has room for 8", lambda b: b.configure_pwm(200, [(0, 0, False)] * 9)),
+    (r"^counter", lambda b: b.load_counter(0, 3, 2, 5)),
+    (r"^mode", lambda b: b.set_counter_mode(0, 0, 6)),
+    (r"^value", lambda b: b.load_counter(0, 0, 2, 0x10000)),
+    (r"frequency -1 Hz is out of range", lambda b: b.start_output_frequency(-1)),
+    (r"^interval_ms", lambda b: b.monitor(count=1, interval_ms=0)),
 ]
 
 
-@pytest.mark.parametrize("field,call", BAD_VALUES, ids=[f"{n}-{f}" for n, (f, _) in enumerate(BAD_VALUES)])
+@pytest.mark.parametrize("field,call", BAD_VALUES, ids=[str(n) for n in range(len(BAD_VALUES))])
 def test_a_bad_value_raises_value_error_naming_the_field_and_sends_nothing(board, tmp_path,
                                                                            field, call):
     trace = tmp_path / "t.pcap"
     with board.trace(trace):
-        with pytest.raises(ValueError, match=f"^{field}"):
+        with pytest.raises(ValueError, match=field):
             call(board)
     assert captured_transfers(trace) == 0
 
 
 def test_a_record_that_does_not_fit_is_refused_naming_the_field(board, tmp_path):
     record = board.def_record()
-    record.PwmRows[1].RightEdit = "256"
+    record.pwm_channels[1].duty_cycle = "256"
+    wdg = board.wdg_record()
+    wdg.wdg_dio[3] = "100"
     trace = tmp_path / "t.pcap"
     with board.trace(trace):
-        with pytest.raises(ValueError, match=r"PwmRows\[1\]\.RightEdit"):
+        with pytest.raises(ValueError, match=r"pwm_channels\[1\]\.duty_cycle: 256 is out of range"):
             board.write_def(record)
-    # The descriptor is read to lay the record out; no write follows.
-    assert captured_transfers(trace) == 4
-    with pytest.raises(ValueError, match=r"descriptor\.DIOConBytes is missing"):
-        trevalon.DefRecord.from_dict({**record.to_dict(), "descriptor": {"ADCBytes": 2}})
-    with pytest.raises(ValueError, match="extraEdit is not a field"):
-        trevalon.DefRecord.from_dict({**record.to_dict(), "extraEdit": "1"})
+        with pytest.raises(ValueError, match=r"wdg_dio\[3\]: 100 is out of range"):
+            board.write_wdg(wdg)
+    # The descriptor is read to lay each record out; no write follows.
+    assert captured_transfers(trace) == 2 * 4
+    with pytest.raises(ValueError, match=r"descriptor\.dio_con_bytes is missing"):
+        trevalon.DefRecord.from_dict({**record.to_dict(), "descriptor": {"adc_bytes": 2}})
+    with pytest.raises(ValueError, match="latchEdit is not a field"):
+        trevalon.DefRecord.from_dict({**record.to_dict(), "latchEdit": "1"})
+    with pytest.raises(ValueError, match="wdg_seconds must be str"):
+        trevalon.WdgRecord.from_dict({**wdg.to_dict(), "wdg_seconds": 5})
 
 
-def test_the_def_record_json_round_trips_with_the_command_line(board, state_file, tmp_path):
+@pytest.mark.parametrize("kind,read,write", [
+    (trevalon.DefRecord, "def_record", "write_def"),
+    (trevalon.WdgRecord, "wdg_record", "write_wdg"),
+])
+def test_the_record_json_round_trips_with_the_command_line(state_file, tmp_path, kind, read,
+                                                            write):
+    group = "wdg" if kind is trevalon.WdgRecord else "def"
     with trevalon.open(board_state=state_file) as kept:
         kept.set_global_tick(0xFB40)
-    # What `def read` prints is the record's dict, key for key, in order.
-    printed = run_cli("--board-state", str(state_file), "def", "read").stdout
-    record = trevalon.DefRecord.from_dict(json.loads(printed))
+        kept.configure_latch(0x2B)
+    # What the command line's `read` prints is the record's dict, key for key, in order.
+    printed = run_cli("--board-state", str(state_file), group, "read").stdout
+    record = kind.from_dict(json.loads(printed))
     assert json.dumps(record.to_dict(), indent=2) + "\n" == printed
-    assert record.globalTickEdit == "FB40"
 
-    # A record changed in Python goes to `def write`, and one changed for the command line
-    # comes back through write_def.
-    record.latchEdit = "2A"
-    record.PwmRows[0].InvertCheck = True
-    written = tmp_path / "def.json"
+    # A record changed in Python goes to the command line's `write`, and one changed for the
+    # command line comes back through Python's write.
+    record.wdg_seconds = "0030"
+    record.wdg_counters[0][1].load = True
+    record.wdg_counters[0][1].load_value = "1234"
+    if kind is trevalon.DefRecord:
+        assert (record.global_tick_divisor, record.latch_tick_divisor) == ("FB40", "2B")
+        record.latch_tick_divisor = "2A"
+        record.pwm_channels[0].inverted = True
+    written = tmp_path / "record.json"
     written.write_text(json.dumps(record.to_dict()))
-    run_cli("--board-state", str(state_file), "def", "write", str(written))
+    run_cli("--board-state", str(state_file), group, "write", str(written))
     with trevalon.open(board_state=state_file) as kept:
-        assert kept.def_record() == record
-        record.mapTickEdit = "77"
-        kept.write_def(record)
-    assert cli_json("--board-state", str(state_file), "def", "read")["mapTickEdit"] == "77"
+        assert getattr(kept, read)() == record
+        record.wdg_dio[0] = "5A"
+        getattr(kept, write)(record)
+    assert cli_json("--board-state", str(state_file), group, "read")["wdg_dio"][0] == "5A"
 
 
 def test_a_board_state_is_saved_on_close_and_taken_up_on_open(state_file):
@@ -216,6 +279,16 @@ def test_a_board_state_is_saved_on_close_and_taken_up_on_open(state_file):
     state_file.write_text("{}")
     with pytest.raises(trevalon.BoardStateError):
         trevalon.open(board_state=state_file)
+
+
+def test_a_board_state_is_held_by_one_run_at_a_time(state_file):
+    with trevalon.open(board_state=state_file) as board:
+        board.eeprom.write(0x0041, b"\x5a")
+        with pytest.raises(trevalon.BoardStateError, match="in use by another run"):
+            trevalon.open(board_state=state_file)
+        held = run_cli("--board-state", str(state_file), "eeprom", "read", "0x41", check=False)
+        assert held.returncode == 1 and "in use by another run" in held.stderr
+    assert cli_json("--board-state", str(state_file), "eeprom", "read", "0x41")["bytes"] == "5A"
 
 
 def test_boards_and_a_board_by_index():

@@ -11,10 +11,17 @@ from trevalon import _trevalon
 
 def test_the_extension_stubs_name_what_the_extension_has():
     stub = ast.parse((Path(trevalon.__file__).parent / "_trevalon.pyi").read_text())
-    (session,) = [node for node in stub.body if isinstance(node, ast.ClassDef)]
-    stubbed = {node.name for node in session.body if isinstance(node, ast.FunctionDef)}
-    built = {name for name in dir(_trevalon.Session) if not name.startswith("__")}
-    assert stubbed - {"__init__"} == built
+
+    def public(names):
+        return {name for name in names if not name.startswith("_")}
+
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+    functions = {node.name for node in stub.body if isinstance(node, ast.FunctionDef)}
+    built = public(dir(_trevalon))
+    assert set(classes) | functions == built
+    for name, node in classes.items():
+        stubbed = {item.name for item in node.body if isinstance(item, ast.FunctionDef)}
+        assert public(stubbed) == public(dir(getattr(_trevalon, name))), name
 
 
 def test_every_public_name_has_a_docstring():
