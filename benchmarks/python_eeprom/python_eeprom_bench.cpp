@@ -1,6 +1,6 @@
 // What a call from Python adds to a board operation: the same 2,000 EEPROM byte reads and
 // writes on the simulated board, from C++ and from Python. The "per_call" counter is the time
-// of one read or write.
+// of one read or write. Python's eeprom.read is the range read, so the C++ side reads so too.
 #include "board/BoardOperations.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/sim/SimulatedBus.h"
@@ -25,7 +25,7 @@ void EepromBytesFromCpp(benchmark::State& state) {
     device::TransportDeviceLibrary library(bus);
     for (auto _ : state) {
         for (std::uint16_t address = 0; address < Bytes; ++address) {
-            const board::ReceivedBytes read = board::ReadEeprom(library, address, 1);
+            const board::ReceivedBytes read = board::ReadEepromRange(library, address, 1);
             benchmark::DoNotOptimize(read);
             benchmark::DoNotOptimize(board::WriteEepromByte(
                 library, address, static_cast<std::uint8_t>(read.bytes[0] + 1)));
