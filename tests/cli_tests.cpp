@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -313,11 +314,23 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
     ASSERT_EQ(read.status, 0) << read.err;
     const CliResult shown = RunCli({"trace", "show", path("run.pcap")});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    ASSERT_EQ(CliProcess::LineCount(shown.out), 1u) << shown.out;
-    // The time comes first; the rest is what went over the wire.
-    EXPECT_EQ(shown.out.substr(shown.out.find("  ")),
-              "  1.2  IN   request 3F  value 0000  index 0000  length 14  status 0  data 0D 05 02 "
-              "02 01 04 01 02 FF FF 08 20 1F 1F\n");
+    std::vector<std::string> lines;
+    std::istringstream shownLines(shown.out);
+    for (std::string line; std::getline(shownLines, line);)
+        lines.push_back(line.substr(line.find("  ") + 2)); // the time comes first
+    // Enumeration's transfers, then the request, which reads the descriptor as enumeration did.
+    const std::string descriptorRead = "1.2  IN   request 3F  value 0000  index 0000  length 14  "
+                                       "status 0  data 0D 05 02 02 01 04 01 02 FF FF 08 20 1F 1F";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  "
+                  "data 04 03 09 04",
+                  "1.2  IN   request 06  value 0302  index 0409  length 255  status 0  "
+                  "data 16 03 55 00 53 00 42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00",
+                  "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D",
+                  descriptorRead,
+                  descriptorRead,
+              }));
 
     std::filesystem::create_symlink(path("run.pcap"), path("planted.pcap"));
     const CliResult refused = RunCli({"--sim", "--trace", path("planted.pcap"), "detect"});

@@ -20,11 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <numeric>
 #include <thread>
 
@@ -45,6 +47,18 @@ std::vector<std::string> CaptureLines(const std::filesystem::path& capture, std:
 std::string Untimed(const std::string& line) {
     return line.substr(line.find("  ") + 2);
 }
+
+// What the library's enumeration of the default simulated board sends and receives: the
+// product string's language and the string itself, then the PNP descriptor's length byte and
+// the whole descriptor.
+const std::vector<std::string> kEnumerationLines = {
+    "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  data 04 03 09 04",
+    "1.2  IN   request 06  value 0302  index 0409  length 255  status 0  data 16 03 55 00 53 00 "
+    "42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00",
+    "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D",
+    "1.2  IN   request 3F  value 0000  index 0000  length 14  status 0  data 0D 05 02 02 01 04 "
+    "01 02 FF FF 08 20 1F 1F",
+};
 
 std::string FileText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -192,12 +206,15 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
     char identityHex[16];
     std::snprintf(identityHex, sizeof identityHex, "%02X %02X %02X", identity[0], identity[1],
                   identity[2]);
-    const std::vector<std::string> expected = {
-        std::string("1.2  IN   request A3  value 8000  index 0001  length 3  status 0  data ") +
-            identityHex,
-        "1.2  OUT  request 3C  value 0000  index 0051  length 2  status 0  data 01 AB",
-        "1.2  IN   request 15  value 0000  index 0000  length 4  status -ECONNRESET  data -",
-    };
+    std::vector<std::string> expected = kEnumerationLines;
+    expected.insert(
+        expected.end(),
+        {
+            std::string("1.2  IN   request A3  value 8000  index 0001  length 3  status 0  data ") +
+                identityHex,
+            "1.2  OUT  request 3C  value 0000  index 0051  length 2  status 0  data 01 AB",
+            "1.2  IN   request 15  value 0000  index 0000  length 4  status -ECONNRESET  data -",
+        });
     const auto saved = folder / "saved.pcap";
     ASSERT_EQ(recorder.saveRecent(saved.string()), "");
     // The stream reaches the file unasked, shortly after the last transfer.
@@ -222,37 +239,74 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
     }
 }
 
-// The stream's writer thread leaves Ctrl+C and kills to the threads that wait for them.
-TEST_F(RecorderTest, TheStreamsWriterThreadTakesNoSignals) {
-    const auto capture = folder / "signals.pcap";
-    ASSERT_EQ(recorder.streamTo(capture.string()), "");
-    // Once it has flushed a transfer, the thread runs with the mask it keeps (a thread being
-    // started has every signal blocked for a moment).
-    std::array<std::uint8_t, 3> identity{};
-    std::uint32_t length = 3;
-    ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
-                                        vendor::IdentityIndex, length, identity),
-              result::Success);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::string unused;
-    while (CaptureLines(capture, unused).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(trace::TransferRecorder::FlushDelay);
-    ASSERT_EQ(CaptureLines(capture, unused).size(), 1u);
+namespace {
 
-    int others = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == std::to_string(::getpid()))
-            continue;
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line) && line.rfind("SigBlk:", 0) != 0) {
-        }
-        const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            EXPECT_TRUE(blocked & (1ULL << (signal - 1))) << "signal " << signal;
-        ++others;
-    }
-    EXPECT_EQ(others, 1) << "the writer thread alone";
+std::atomic<pid_t> interruptedThread{0};
+extern "C" void NoteInterruptedThread(int) {
+    interruptedThread = static_cast<pid_t>(::gettid());
+}
+
+} // namespace
+
+// Ctrl+C while a trace streams wakes the thread that waits for it (as the monitor's sleep
+// between two samples), never the stream's writer thread, and the trace keeps every transfer.
+TEST_F(RecorderTest, ACtrlCWhileStreamingReachesTheWaitingThreadAndTheTraceIsWhole) {
+    struct sigaction noted {};
+    noted.sa_handler = NoteInterruptedThread; // no SA_RESTART: the wait ends with EINTR
+    sigemptyset(&noted.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGINT, &noted, &previous), 0);
+
+    // Started while this thread takes SIGINT: a writer thread that inherited the mask would too.
+    const auto capture = folder / "interrupted.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    const auto read = [&] {
+        std::array<std::uint8_t, 3> identity{};
+        std::uint32_t length = 3;
+        return library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
+                                         vendor::IdentityIndex, length, identity);
+    };
+    for (int n = 0; n < 50; ++n)
+        ASSERT_EQ(read(), result::Success);
+
+    // From here on only the waiting thread takes SIGINT.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    std::promise<pid_t> waiting;
+    std::promise<bool> woken;
+    std::thread waiter([&] {
+        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        waiting.set_value(static_cast<pid_t>(::gettid()));
+        timespec longWait{30, 0};
+        woken.set_value(::nanosleep(&longWait, nullptr) == -1 && errno == EINTR);
+    });
+    const pid_t waiterId = waiting.get_future().get();
+    auto wokenResult = woken.get_future();
+    // The writer thread is asleep between flushes, so it could take the signal.
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    const bool intime = wokenResult.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!intime)
+        pthread_kill(waiter.native_handle(), SIGINT);
+    waiter.join();
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    ::sigaction(SIGINT, &previous, nullptr);
+    ASSERT_TRUE(intime) << "the waiting thread slept on through Ctrl+C";
+    EXPECT_TRUE(wokenResult.get());
+    EXPECT_EQ(interruptedThread.load(), waiterId);
+
+    for (int n = 0; n < 50; ++n)
+        ASSERT_EQ(read(), result::Success);
+    EXPECT_EQ(recorder.streamProblem(), "");
+    std::string problem;
+    const std::vector<std::string> lines = CaptureLines(capture, problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(lines.size(), kEnumerationLines.size() + 100);
+    for (std::size_t n = kEnumerationLines.size(); n < lines.size(); ++n)
+        ASSERT_NE(lines[n].find("IN   request A3  value 8000  index 0001  length 3  status 0"),
+                  std::string::npos)
+            << lines[n];
 }
 
 TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {

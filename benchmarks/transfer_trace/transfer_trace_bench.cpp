@@ -57,9 +57,9 @@ double batchSeconds(device::UsbTransport& transport) {
 void RecorderCost(benchmark::State& state, Mode mode) {
     device::sim::SimulatedBus bus;
     bus.plug();
-    bus.enumerate();
+    bus.findBoards();
     device::trace::TransferRecorder recorder(bus);
-    recorder.enumerate();
+    recorder.findBoards();
     TraceFile file;
     if (mode == Mode::Ring || mode == Mode::RingAndStream)
         recorder.keepRecent();

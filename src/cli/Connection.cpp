@@ -114,6 +114,7 @@ Connection::Connection(const BoardChoice& choice)
             throw UsageError("--trace: " + error);
         traced = recorder_.get();
     }
+    traced_ = traced;
     library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
 }
 
@@ -124,7 +125,7 @@ std::string Connection::traceProblem() const {
 Connection::~Connection() = default;
 
 std::vector<device::BoardDescription> Connection::boards() {
-    return transport_->enumerate();
+    return device::Enumerate(*traced_);
 }
 
 device::DeviceLibrary& Connection::library() {

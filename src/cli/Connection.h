@@ -32,7 +32,7 @@ public:
     explicit Connection(const BoardChoice& choice);
     ~Connection();
 
-    // Every board on the bus, as the bus describes it.
+    // Every board on the bus, as the bus describes it (what enumeration sends is traced too).
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
@@ -52,6 +52,8 @@ private:
     std::unique_ptr<device::UsbTransport> transport_;
     // Between the bus and the library, when the transfers are traced.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;
+    // The transport the library and `list` use: the recorder when there is one.
+    device::UsbTransport* traced_ = nullptr;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
 };

@@ -67,7 +67,7 @@ void TransportDeviceLibrary::enumerate(std::uint64_t changes) {
         notAnswering_ = false;
         nextPause_ = FirstPause;
     }
-    boards_ = transport_.enumerate();
+    boards_ = Enumerate(transport_);
     enumeratedAtChange_ = changes;
     forgotten_ = false;
     pausedUntil_.assign(boards_->size(), std::nullopt);

@@ -66,15 +66,17 @@ TEST_F(TraceSavingTest, SavesTheRecentTransfersIntoTheFileChosenAndSaysSo) {
     chooseSave();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(log(), (QStringList{"a line of a tool", "",
-                                  "Transfer trace of 2 transfers saved to " + chosen}));
+                                  "Transfer trace of 6 transfers saved to " + chosen}));
     std::vector<std::string> lines;
     EXPECT_EQ(device::trace::ReadCapture(capture,
                                          [&](const std::string& line) { lines.push_back(line); }),
               "");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("IN   request A3"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("OUT  request 3C  value 0000  index 0061"), std::string::npos)
-        << lines[1];
+    // The enumeration's four transfers come first.
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[0].find("IN   request 06  value 0300"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[4].find("IN   request A3"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("OUT  request 3C  value 0000  index 0061"), std::string::npos)
+        << lines[5];
 }
 
 TEST_F(TraceSavingTest, ACancelledDialogSavesNothingAndAPlantedLinkIsRefused) {

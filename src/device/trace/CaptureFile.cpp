@@ -215,7 +215,7 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
     header.status = kInProgress;
     header.urb_len = record.length;
     header.data_len = record.in ? 0 : static_cast<std::uint32_t>(captured.size());
-    header.s.setup = {static_cast<std::uint8_t>(record.in ? 0xC0 : 0x40), record.setup.request,
+    header.s.setup = {RequestType(record.in, record.setup.kind), record.setup.request,
                       record.setup.value, record.setup.index, record.length};
     emit(record.in ? std::span<const std::uint8_t>{} : captured);
 

@@ -115,8 +115,8 @@ std::string TransferRecorder::saveRecent(const std::string& path) const {
     return SaveCapture(path, recent());
 }
 
-std::vector<BoardDescription> TransferRecorder::enumerate() {
-    std::vector<BoardDescription> boards = transport_.enumerate();
+std::vector<BoardDescription> TransferRecorder::findBoards() {
+    std::vector<BoardDescription> boards = transport_.findBoards();
     std::lock_guard lock(mutex_);
     places_.clear();
     for (const BoardDescription& board : boards) {

@@ -49,7 +49,8 @@ public:
     // Writes the kept transfers into a capture file at path; empty, or why it could not.
     std::string saveRecent(const std::string& path) const;
 
-    std::vector<BoardDescription> enumerate() override;
+    // The boards' places, so that the transfers of the enumeration that follows name them.
+    std::vector<BoardDescription> findBoards() override;
     // The wrapped transport's limit: recording changes nothing of what a transfer may carry.
     std::size_t maxTransferLength() const override { return transport_.maxTransferLength(); }
     std::uint64_t busChanges() override;
