@@ -441,7 +441,7 @@ TEST(CaptureFiles, NeitherWriterNorReaderFollowsALinkOrOpensWhatIsNotAPlainFileO
     std::vector<Case> cases = {
         {"link", true, "symbolic link"},
         {"second-name", false, "other names"},
-        {"fifo", true, ""},
+        {"fifo", true, "not a plain file"},
         {"folder", true, ""},
         {"missing-folder/trace.pcap", true, "No such file"},
     };

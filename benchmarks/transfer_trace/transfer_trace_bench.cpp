@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -137,10 +138,47 @@ void RingMemory(benchmark::State& state) {
     }
 }
 
+// The close of a window that streamed ten minutes of the monitor into a trace with the ring on:
+// the recorder's end, which puts the last transfers into the file and closes it.
+// Over a new file, and over the trace of an earlier run.
+void CloseAfterTenMinutes(benchmark::State& state, bool overEarlierTrace) {
+    constexpr long kTenMinutesOfTicks = 10 * 60 * 1000;
+    for (auto _ : state) {
+        TraceFile file;
+        if (overEarlierTrace)
+            std::ofstream(file.path) << std::string(1 << 20, 'x');
+        device::sim::SimulatedBus bus;
+        bus.plug();
+        auto recorder = std::make_unique<device::trace::TransferRecorder>(bus);
+        recorder->keepRecent();
+        if (const std::string error = recorder->streamTo(file.path.string()); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        {
+            device::TransportDeviceLibrary library(*recorder);
+            for (long tick = 0; tick < kTenMinutesOfTicks; ++tick)
+                monitorTick(library);
+        }
+        const auto start = Clock::now();
+        recorder.reset();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["trace_mb"] = double(std::filesystem::file_size(file.path)) / 1e6;
+    }
+}
+
 } // namespace
 
 // First, while no ring has come and gone: freed memory would stay resident and blur the figures.
 BENCHMARK(RingMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(CloseAfterTenMinutes, new_file, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CloseAfterTenMinutes, over_earlier_trace, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RecorderCost, off, Mode::Off);
 BENCHMARK_CAPTURE(RecorderCost, ring, Mode::Ring);
 BENCHMARK_CAPTURE(RecorderCost, stream, Mode::Stream);

@@ -23,6 +23,8 @@ namespace device::trace {
 namespace {
 
 constexpr std::size_t kHeaderSize = sizeof(pcap_usb_header_mmapped);
+// The capture file's own header, before the first record.
+constexpr off_t kFileHeaderSize = sizeof(pcap_file_header);
 static_assert(kHeaderSize == 64, "usbmon's mmapped header is 64 bytes");
 // A header and the longest control transfer's data.
 constexpr int kSnapshotLength = static_cast<int>(kHeaderSize) + 0xFFFF;
@@ -62,11 +64,16 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
                       O_NONBLOCK | O_NOCTTY;
     const int descriptor = ::open(path.c_str(), flags, 0666);
     if (descriptor < 0) {
-        error = path + ": " + SystemText(errno);
+        // A FIFO without a reader, or a device node without its device, refuses a
+        // non-blocking open for writing before it can be looked at.
+        error = path + ": " + (errno == ENXIO ? "it is not a plain file" : SystemText(errno));
         return nullptr;
     }
     std::string refusal = RefusalOf(descriptor, forWriting);
-    if (refusal.empty() && forWriting && ::ftruncate(descriptor, 0) != 0) {
+    // Cut to the capture's file header, which is written over it, never to nothing: on ext4 a
+    // truncation to nothing makes the file's close wait until all that was written since is on
+    // the disk (its safeguard for files replaced by truncation), seconds after a long trace.
+    if (refusal.empty() && forWriting && ::ftruncate(descriptor, kFileHeaderSize) != 0) {
         refusal = SystemText(errno);
     }
     if (refusal.empty() &&
