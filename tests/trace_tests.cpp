@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -320,6 +321,8 @@ TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
 
     const auto capture = folder / "full.pcap";
     const std::string opened = recorder.streamTo(capture.string());
+    std::vector<std::string> notices;
+    recorder.onStreamProblem([&](const std::string& problem) { notices.push_back(problem); });
     std::vector<ResultCode> results;
     for (int n = 0; n < 100; ++n) {
         std::array<std::uint8_t, 64> data{};
@@ -333,10 +336,94 @@ TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
 
     ASSERT_EQ(opened, "");
     EXPECT_EQ(results, std::vector<ResultCode>(100, result::Success));
-    EXPECT_NE(problem, "");
+    EXPECT_NE(problem.find(capture.string() + ": File too large"), std::string::npos) << problem;
+    EXPECT_EQ(notices, std::vector<std::string>{problem}) << "told once, when it happened";
     EXPECT_LE(std::filesystem::file_size(capture), 4096u);
     std::string readProblem;
     EXPECT_FALSE(CaptureLines(capture, readProblem).empty()) << "what it took is readable";
+}
+
+TEST(NumberedTraceFiles, TheNumberGoesBeforeTheExtension) {
+    EXPECT_EQ(trace::NumberedTraceFile("/runs/run.pcap", 0), "/runs/run.pcap");
+    EXPECT_EQ(trace::NumberedTraceFile("/runs/run.pcap", 2), "/runs/run.2.pcap");
+    EXPECT_EQ(trace::NumberedTraceFile("/runs.d/run", 1), "/runs.d/run.1");
+    EXPECT_EQ(trace::NumberedTraceFile(".trace", 3), ".trace.3");
+}
+
+// A bounded stream goes on in numbered files of at most the size given, and with a count keeps
+// the most recent transfers in that many files.
+TEST_F(RecorderTest, ABoundedStreamGoesOnInNumberedFilesAndKeepsTheNewest) {
+    constexpr std::uint64_t kFileBytes = 2000;
+    constexpr int kReads = 60;
+    const struct {
+        const char* name;
+        std::uint32_t fileCount;
+        int firstKept; // the first read the files still hold
+    } cases[] = {{"as many files as it takes", 0, 0}, {"three files in turn", 3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder caseFolder;
+        const std::string path = (caseFolder / "run.pcap").string();
+        library.GetDevices(); // enumerated before: the files hold the reads alone
+        ASSERT_EQ(recorder.streamTo(path, {kFileBytes, c.fileCount}), "");
+        for (int n = 0; n < kReads; ++n) {
+            std::array<std::uint8_t, 16> data{};
+            std::uint32_t length = 16;
+            ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, n, n, length, data),
+                      result::Success);
+        }
+        recorder.flushStream();
+        // Each read takes 2 * (16 + 64) + 16 bytes: 11 fit beside the file's 24-byte header.
+        std::vector<std::pair<std::string, std::uint16_t>> firstReads; // file, its first read
+        std::vector<std::uint16_t> held;
+        for (std::uint32_t number = 0;; ++number) {
+            const std::string file = trace::NumberedTraceFile(path, number);
+            if (!std::filesystem::exists(file))
+                break;
+            EXPECT_LE(std::filesystem::file_size(file), kFileBytes) << file;
+            std::string problem;
+            const std::vector<std::string> lines = CaptureLines(file, problem);
+            EXPECT_EQ(problem, "") << file;
+            ASSERT_FALSE(lines.empty()) << file;
+            for (const std::string& line : lines)
+                held.push_back(static_cast<std::uint16_t>(
+                    std::stoul(line.substr(line.find("value ") + 6, 4), nullptr, 16)));
+        }
+        std::sort(held.begin(), held.end());
+        const int files = (kReads + 10) / 11;
+        if (c.fileCount == 0) {
+            std::vector<std::uint16_t> all(kReads);
+            std::iota(all.begin(), all.end(), std::uint16_t{0});
+            EXPECT_EQ(held, all) << "every read, in " << files << " files";
+            EXPECT_TRUE(std::filesystem::exists(trace::NumberedTraceFile(path, files - 1)));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(trace::NumberedTraceFile(path, c.fileCount)));
+            // Six files' worth went round three: files 3, 4 and 5 hold reads 33 to 59.
+            std::vector<std::uint16_t> newest(kReads - 33);
+            std::iota(newest.begin(), newest.end(), std::uint16_t{33});
+            EXPECT_EQ(held, newest);
+        }
+    }
+}
+
+TEST_F(RecorderTest, ANextFileThatCannotBeMadeEndsTheStreamAndSaysSo) {
+    const std::string path = (folder / "run.pcap").string();
+    std::filesystem::create_directory(trace::NumberedTraceFile(path, 1));
+    library.GetDevices();
+    ASSERT_EQ(recorder.streamTo(path, {500, 0}), "");
+    std::vector<std::string> notices;
+    recorder.onStreamProblem([&](const std::string& problem) { notices.push_back(problem); });
+    for (int n = 0; n < 5; ++n) {
+        std::array<std::uint8_t, 16> data{};
+        std::uint32_t length = 16;
+        EXPECT_EQ(library.GenericVendorRead(diOnly, vendor::EepromRequest, n, n, length, data),
+                  result::Success);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(trace::NumberedTraceFile(path, 1)), std::string::npos) << notices[0];
+    EXPECT_EQ(recorder.streamProblem(), notices[0]);
+    std::string problem;
+    EXPECT_EQ(CaptureLines(path, problem).size(), 2u) << "the first file keeps what it took";
 }
 
 // ---- Capture files made by hand, as a hostile or damaged file could be ----

@@ -1,7 +1,9 @@
 // "Save transfer trace..." in the debug log's context menu, on a memo of its own.
 
 #include "CaptureReading.h"
+#include "EventualChecks.h"
 
+#include "device/ResultCodes.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
 #include "device/sim/SimulatedBus.h"
@@ -15,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <memory>
 
@@ -97,3 +102,36 @@ TEST_F(TraceSavingTest, ACancelledDialogSavesNothingAndAPlantedLinkIsRefused) {
 }
 
 } // namespace
+
+// A streamed trace whose file takes no more is told in the log and on the result line while the
+// window runs, not only at its end.
+TEST_F(TraceSavingTest, AStreamThatCanNoLongerBeWrittenIsToldAtOnce) {
+    std::vector<std::uint32_t> shown;
+    tools::TraceStreamWatch watch(&memo, recorder,
+                                  [&](std::uint32_t code) { shown.push_back(code); });
+    const auto capture = folder / "stream.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+
+    // Files of this process may grow to 4 KiB for the while: beyond, a write fails.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int n = 0; n < 100; ++n) {
+        std::array<std::uint8_t, 64> data{};
+        std::uint32_t length = 64;
+        library.GenericVendorRead(device::diOnly, device::vendor::EepromRequest, 0, 0, length,
+                                  data);
+    }
+    const bool told = QTest::qWaitFor([&] { return !shown.empty(); }, 5000);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_TRUE(told) << "nothing was told while the program ran";
+    EXPECT_EQ(shown, std::vector<std::uint32_t>{device::result::WriteFault});
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().back(), "Transfer trace stopped: the trace could no longer be written: " +
+                                QString::fromStdString(capture.string()) + ": File too large");
+}

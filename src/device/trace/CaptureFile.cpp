@@ -23,6 +23,8 @@ namespace device::trace {
 namespace {
 
 constexpr std::size_t kHeaderSize = sizeof(pcap_usb_header_mmapped);
+// What a capture file puts before each record: its time and lengths.
+constexpr std::size_t kRecordHeaderSize = 16;
 // The capture file's own header, before the first record.
 constexpr off_t kFileHeaderSize = sizeof(pcap_file_header);
 static_assert(kHeaderSize == 64, "usbmon's mmapped header is 64 bytes");
@@ -186,8 +188,10 @@ std::unique_ptr<CaptureWriter> CaptureWriter::create(const std::string& path, st
         return nullptr;
     }
     auto writer = std::unique_ptr<CaptureWriter>(new CaptureWriter(std::move(handles)));
-    if (!writer->flush()) {
-        error = path + ": the file header could not be written";
+    writer->path_ = path;
+    writer->size_ = sizeof(pcap_file_header);
+    if (std::string problem = writer->flush(); !problem.empty()) {
+        error = std::move(problem);
         return nullptr;
     }
     return writer;
@@ -210,6 +214,11 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
         packet.ts.tv_usec = header.ts_usec;
         packet.caplen = packet.len = static_cast<bpf_u_int32>(buffer_.size());
         pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &packet, buffer_.data());
+        size_ += kRecordHeaderSize + buffer_.size();
+        // The first failed write's reason, before later calls overwrite errno.
+        if (writeError_ == 0 && std::ferror(pcap_dump_file(handles_->dumper))) {
+            writeError_ = errno != 0 ? errno : EIO;
+        }
     };
     const std::span<const std::uint8_t> captured =
         data.first(std::min<std::size_t>(data.size(), 0xFFFF));
@@ -238,10 +247,24 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
     emit(record.in ? captured : std::span<const std::uint8_t>{});
 }
 
-bool CaptureWriter::flush() {
+std::uint64_t CaptureWriter::HeaderBytes() {
+    return sizeof(pcap_file_header);
+}
+
+std::uint64_t CaptureWriter::RecordBytes(std::size_t dataBytes) {
+    // A submit and a complete record, the data in one of them.
+    return 2 * (kRecordHeaderSize + kHeaderSize) + std::min<std::size_t>(dataBytes, 0xFFFF);
+}
+
+std::string CaptureWriter::flush() {
     // A write that failed while the records were being buffered leaves nothing to flush, only
-    // the file's error mark.
-    return pcap_dump_flush(handles_->dumper) == 0 && !std::ferror(pcap_dump_file(handles_->dumper));
+    // the file's error mark (and errno as that write left it).
+    errno = 0;
+    if (pcap_dump_flush(handles_->dumper) == 0 && !std::ferror(pcap_dump_file(handles_->dumper))) {
+        return {};
+    }
+    const int error = writeError_ != 0 ? writeError_ : errno != 0 ? errno : EIO;
+    return path_ + ": " + std::strerror(error);
 }
 
 std::string SaveCapture(const std::string& path, const std::vector<RecordedTransfer>& transfers) {
@@ -253,7 +276,7 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
     for (const RecordedTransfer& transfer : transfers) {
         writer->write(transfer.record, transfer.data);
     }
-    return writer->flush() ? std::string{} : path + ": the file could not take the trace";
+    return writer->flush();
 }
 
 namespace {

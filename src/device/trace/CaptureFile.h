@@ -34,15 +34,23 @@ public:
 
     // Buffers the transfer's two records; flush() hands them to the file.
     void write(const TransferRecord& record, std::span<const std::uint8_t> data);
-    // False when the file could not take what was written.
-    bool flush();
+    // Empty, or why the file could not take what was written.
+    std::string flush();
+    // The bytes the file holds once flushed: its header and every record written.
+    std::uint64_t size() const { return size_; }
+    // The file header's bytes, and the bytes a transfer with this much data adds.
+    static std::uint64_t HeaderBytes();
+    static std::uint64_t RecordBytes(std::size_t dataBytes);
 
 private:
     struct Handles;
     explicit CaptureWriter(std::unique_ptr<Handles> handles);
 
     std::unique_ptr<Handles> handles_;
+    std::string path_;
     std::uint64_t nextUrbId_ = 1;
+    std::uint64_t size_ = 0;
+    int writeError_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
 
