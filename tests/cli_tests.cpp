@@ -78,7 +78,7 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
          "0x1E00: 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \n"
          "0x1E10: 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F \n"},
         {{"--sim", "eeprom", "dump", "def"}, 0, "The DEF table is empty\n"},
-        {{"--sim", "eeprom", "write", "0x10", "3C 1FF"}, 0, "0x0010 < 3C\n0x0011 < FF\n"},
+        {{"--sim", "eeprom", "write", "0x10", "3C,FF"}, 0, "0x0010 < 3C\n0x0011 < FF\n"},
         {{"--sim", "counter", "frequency", "1000"}, 0, "999.928\n"},
         {{"--sim", "counter", "load", "0", "1", "3", "0x1234"}, 0, ""},
         {{"--sim", "feature", "pwm", "200", "1", "3,50,inverted"},
@@ -94,6 +94,9 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
         {{"--sim", "eeprom", "read", "0x2000"}, 2, ""},
         {{"--sim", "eeprom", "write", "0x1FFF", "01 02"}, 2, ""},
         {{"--sim", "nonsense"}, 2, ""},
+        {{"--sim", "eeprom", "nonsense"}, 2, ""},
+        {{"--sim", "--vendor", "0", "detect"}, 2, ""},
+        {{"--sim", "--vendor", "10000", "detect"}, 2, ""},
         {{"--sim", "--sim-boards", "2", "detect"}, 2, ""},
         {{"--sim", "--board", "1", "detect"}, 2, ""},
         {{"--sim", "--sim-boards", "2", "--board", "1", "detect"}, 0, kReport},
@@ -119,6 +122,17 @@ TEST(CliCommandTest, PlainOutputIsWhatTheWindowShows) {
 TEST(CliCommandTest, ErrorsSayWhatAndWhichBoards) {
     CliResult result = RunCli({"--sim", "request", "in", "0x3F", "0", "0", "A"});
     EXPECT_EQ(result.err, "trevalon-cli: LENGTH: A is not a number\nnothing was sent\n");
+    result = RunCli({"--sim", "bogus"});
+    EXPECT_EQ(result.err,
+              "trevalon-cli: bogus is not a command (list, detect, request, eeprom, pnp, "
+              "def, wdg, setup, feature, monitor, trace, counter); nothing was sent\n");
+    result = RunCli({"--sim", "eeprom", "bogus"});
+    EXPECT_EQ(
+        result.err,
+        "trevalon-cli: bogus is not a command of eeprom (read, write, dump); nothing was sent\n");
+    result = RunCli({"--sim", "--vendor", "0", "detect"});
+    EXPECT_EQ(result.err, "trevalon-cli: --vendor: 0 is not a USB vendor id: give it in hex, 1 to "
+                          "FFFF\nnothing was sent\n");
     result = RunCli({"--sim", "--sim-boards", "2", "eeprom", "read", "0"});
     EXPECT_EQ(result.err, "trevalon-cli: several boards are attached; pick one with --board N:\n"
                           "  0  8032  USB-DIO-32  simulated\n"
@@ -126,36 +140,64 @@ TEST(CliCommandTest, ErrorsSayWhatAndWhichBoards) {
                           "nothing was sent\n");
 }
 
-TEST(CliCommandTest, JsonGivesEveryValueByName) {
-    const json detect = json::parse(RunCli({"--sim", "--json", "detect"}).out);
-    EXPECT_EQ(detect.at("compatible"), true);
-    EXPECT_EQ(detect.at("productId"), 0x8032);
-    EXPECT_EQ(detect.at("identity"), "03 01 03");
-    EXPECT_EQ(detect.at("dioByteCount"), 4);
-    EXPECT_EQ(detect.at("report").size(), 3u);
+// Keys that are not snake_case, anywhere in a document.
+std::vector<std::string> KeysNotSnakeCase(const json& document) {
+    std::vector<std::string> found;
+    if (document.is_object()) {
+        for (const auto& [key, value] : document.items()) {
+            if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+                found.push_back(key);
+            for (const auto& inner : KeysNotSnakeCase(value))
+                found.push_back(inner);
+        }
+    } else if (document.is_array()) {
+        for (const auto& value : document)
+            for (const auto& inner : KeysNotSnakeCase(value))
+                found.push_back(inner);
+    }
+    return found;
+}
 
-    const json read = json::parse(
-        RunCli({"--sim", "--json", "request", "in", "0xA2", "0x1E00", "0x1E00", "4"}).out);
-    EXPECT_EQ(read.at("bytes"), "00 01 02 03");
-    EXPECT_EQ(read.at("received"), 4);
-
-    const json pnp = json::parse(RunCli({"--sim", "--json", "pnp"}).out);
-    EXPECT_EQ(pnp.at("DIOBytes"), 4);
-    EXPECT_EQ(pnp.at("MAPMaxOps"), 32);
-
-    const json frequency =
-        json::parse(RunCli({"--sim", "--json", "counter", "frequency", "1000"}).out);
-    EXPECT_EQ(frequency.at("actualHz"), 999.928);
-
-    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "deb", "0x0A", "16"}).out),
-              (json{{"feature", "deb"}, {"bytes", "0A 10"}}));
-    EXPECT_EQ(json::parse(RunCli({"--sim", "--json", "feature", "tick", "0xFB4F"}).out),
-              (json{{"feature", "tick"}, {"value", 0xFB4F}}));
-
-    const json boards = json::parse(RunCli({"--sim", "--sim-boards", "2", "--json", "list"}).out);
-    ASSERT_EQ(boards.size(), 2u);
-    EXPECT_EQ(boards[1].at("index"), 1);
-    EXPECT_EQ(boards[1].at("name"), "USB-DIO-32");
+TEST(CliCommandTest, JsonIsOneDocumentWhoseKeysNameTheBoardsFields) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string key; // a JSON pointer
+        json value;
+    } rows[] = {
+        {{"detect"}, "/compatible", true},
+        {{"detect"}, "/product_id", 0x8032},
+        {{"detect"}, "/identity", "03 01 03"},
+        {{"detect"}, "/dio_byte_count", 4},
+        {{"request", "in", "0xA2", "0x1E00", "0x1E00", "4"}, "/bytes", "00 01 02 03"},
+        {{"request", "in", "0xA2", "0x1E00", "0x1E00", "4"}, "/received", 4},
+        {{"pnp"}, "/dio_bytes", 4},
+        {{"pnp"}, "/map_max_dst_idx", 0x1F},
+        {{"counter", "frequency", "1000"}, "/actual_hz", 999.928},
+        {{"counter", "load", "0", "1", "3", "0x1234"}, "/load_value", 0x1234},
+        {{"feature", "deb", "0x0A", "16"}, "", json{{"feature", "deb"}, {"bytes", "0A 10"}}},
+        {{"feature", "tick", "0xFB4F"}, "", json{{"feature", "tick"}, {"value", 0xFB4F}}},
+        {{"setup", "store"}, "", json{{"setup", "store"}}},
+        {{"setup", "restore"}, "", json{{"setup", "restore"}}},
+        {{"--sim-boards", "2", "list"}, "/1/name", "USB-DIO-32"},
+        {{"--sim-boards", "2", "list"}, "/1/product_id", 0x8032},
+        {{"def", "read"}, "/latch_tick_divisor", "10"},
+        {{"def", "read"}, "/descriptor/dio_bytes", 4},
+        {{"def", "read"}, "/pwm_channels/1/bit_index", "1"},
+        {{"def", "read"}, "/def_counters/0/2/load_value", "0000"},
+        {{"wdg", "read"}, "/wdg_seconds", "0000"},
+        {{"eeprom", "write", "0x10", "3C"}, "/verified", true},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments{"--sim", "--json"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.arguments[0] + " " + row.key);
+        const CliResult result = RunCli(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const json document = json::parse(result.out, nullptr, false);
+        ASSERT_FALSE(document.is_discarded()) << "not one JSON document:\n" << result.out;
+        EXPECT_EQ(document.at(json::json_pointer(row.key)), row.value);
+        EXPECT_EQ(KeysNotSnakeCase(document), std::vector<std::string>{});
+    }
 }
 
 TEST(CliCommandTest, HelpDescribesEveryCommandWithAnExample) {
@@ -197,9 +239,9 @@ TEST_F(CliTest, DefReadThenWriteChangesNoByteOfTheBoard) {
 
 TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     json record = json::parse(onBoard({"def", "read"}).out);
-    record["globalTickEdit"] = "FB40";
-    record["PwmRows"][2]["InvertCheck"] = true;
-    record["DefDioEdits"][0] = "A5";
+    record["global_tick_divisor"] = "FB40";
+    record["pwm_channels"][2]["inverted"] = true;
+    record["def_dio"][0] = "A5";
     write("def.json", record.dump());
     ASSERT_EQ(onBoard({"def", "write", path("def.json")}).status, 0);
     ASSERT_EQ(onBoard({"setup", "store"}).status, 0);
@@ -208,6 +250,28 @@ TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     EXPECT_EQ(again, record);
     const CliResult stored = onBoard({"eeprom", "dump", "def"});
     EXPECT_EQ(stored.out.substr(0, 20), "0x1F00: 8C 01 40 FB ") << "the stored table";
+}
+
+// A record file that an earlier trevalon-cli wrote, under the window's editor names.
+TEST_F(CliTest, AFileOfTheEditorsNamesIsWrittenAsBefore) {
+    std::ifstream earlier(std::string(CLI_TEST_FILES) + "/def-read-editor-names.json");
+    json record = json::parse(earlier);
+    record["latchEdit"] = "3C";
+    record["MapRows"][1]["RightEdit"] = "7";
+    write("def.json", record.dump());
+    const CliResult written = onBoard({"def", "write", path("def.json")});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const json read = json::parse(onBoard({"def", "read"}).out);
+    EXPECT_EQ(read.at("latch_tick_divisor"), "3C");
+    EXPECT_EQ(read.at("map_operations")[1].at("destination_bit"), "7");
+
+    record["latchEdit"] = "100";
+    write("def.json", record.dump());
+    const CliResult refused = onBoard({"def", "write", path("def.json")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("latchEdit: 100 is out of range (0 to FF hex)"), std::string::npos)
+        << "the file's own name for the field\n"
+        << refused.err;
 }
 
 TEST_F(CliTest, EveryRefusalSendsNothing) {
@@ -222,20 +286,34 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
         std::string file;
         std::string said;
     } files[] = {
-        {"out of range", edited([](json& f) { f["latchEdit"] = "100"; }),
-         "latchEdit: 100 is out of range (0 to FF hex)"},
-        {"bit 7 is the invert flag", edited([](json& f) { f["PwmRows"][0]["LeftEdit"] = "128"; }),
-         "PwmRows[0].LeftEdit: 128 is out of range (0 to 127)"},
-        {"not a number", edited([](json& f) { f["DefCtrRows"][0][1]["LoadEdit"] = "G1"; }),
-         "DefCtrRows[0][1].LoadEdit: G1 is not a hex number"},
-        {"another board", edited([](json& f) { f["descriptor"]["DIOBytes"] = 3; }),
-         "descriptor.DIOBytes is 3, the board's is 4"},
-        {"rows of another board", edited([](json& f) { f["MapRows"].erase(0); }),
-         "MapRows must hold 32 entries"},
-        {"a field missing", edited([](json& f) { f.erase("wdgSecondsEdit"); }),
-         "wdgSecondsEdit is missing"},
+        {"out of range", edited([](json& f) { f["latch_tick_divisor"] = "100"; }),
+         "latch_tick_divisor: 100 is out of range (0 to FF hex)"},
+        {"bit 7 is the invert flag",
+         edited([](json& f) { f["map_operations"][0]["destination_bit"] = "128"; }),
+         "map_operations[0].destination_bit: 128 is out of range (0 to 31"},
+        {"not a number", edited([](json& f) { f["def_counters"][0][1]["load_value"] = "G1"; }),
+         "def_counters[0][1].load_value: G1 is not a hex number"},
+        {"another board", edited([](json& f) { f["descriptor"]["dio_bytes"] = 3; }),
+         "descriptor.dio_bytes is 3, the board's is 4"},
+        {"rows of another board", edited([](json& f) { f["map_operations"].erase(0); }),
+         "map_operations must hold 32 entries"},
+        {"a field missing", edited([](json& f) { f.erase("wdg_seconds"); }),
+         "wdg_seconds is missing"},
         {"a field unknown", edited([](json& f) { f["globalTick"] = "0"; }),
          "globalTick is not a field of the record"},
+        // The board's own limits, from its descriptor.
+        {"more PWM channels than the board has", edited([](json& f) { f["pwm_count"] = "9"; }),
+         "pwm_count: 9 is out of range (0 to 8, the board's PWMMaxChannels)"},
+        {"a bit the board has not",
+         edited([](json& f) { f["pwm_channels"][3]["bit_index"] = "40"; }),
+         "pwm_channels[3].bit_index: 40 is out of range (0 to 31, the last of the board's 32 DIO "
+         "bits)"},
+        {"a MAP destination beyond the board's",
+         edited([](json& f) { f["map_operations"][5]["destination_bit"] = "32"; }),
+         "map_operations[5].destination_bit: 32 is out of range (0 to 31, the board's "
+         "MAPMaxDstIdx)"},
+        {"a global tick of 0", edited([](json& f) { f["global_tick_divisor"] = "0"; }),
+         "global_tick_divisor: 0 is out of range (1 to FFFF hex)"},
         {"not JSON", "{", "is not JSON"},
     };
     const std::string before = keptBoard();
@@ -251,14 +329,23 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
              {"def", "write", folder_.string()}, // not a regular file
              {"eeprom", "write", "0x10", "3G"},
+             // A token above FF is a typo, not a byte cut to its last two digits.
+             {"eeprom", "write", "0x10", "0102"},
+             {"eeprom", "write", "0x10", "01 100"},
+             {"request", "out", "0xA2", "0x10", "0x10", "3C,1FF"},
              {"eeprom", "write", "0x1FFF", "01 02"},
              {"--board", "1", "eeprom", "write", "0x10", "01"},
              {"feature", "latch", "256"},
+             {"feature", "map", "200", "1", "0,32"},  // the board's MAPMaxDstIdx is 1F
+             {"feature", "map", "200", "1", "32,0"},  // and its MAPMaxSrcIdx
+             {"feature", "pwm", "200", "2", "40,50"}, // a 32-bit board
+             {"feature", "pwm", "200", "9", "0,50"},  // the table's eight channels
              {"request", "out", "0xA2", "0x10", "0x10000", "01"},
          }) {
-        SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
+        SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2] + " " + command.back());
         const CliResult result = onBoard(command);
         EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("nothing was sent"), std::string::npos) << result.err;
         EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
     }
 }
@@ -340,6 +427,39 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
         << "the file behind the link is left as it was";
 }
 
+// `list` traces what it asked too, and a bounded trace goes round its numbered files.
+TEST_F(CliTest, ListIsTracedAndABoundedTraceKeepsItsNewestFiles) {
+    const CliResult listed = RunCli({"--sim", "--trace", path("list.pcap"), "list"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const CliResult shownList = RunCli({"trace", "show", path("list.pcap")});
+    EXPECT_NE(shownList.out.find("IN   request 06  value 0302  index 0409"), std::string::npos)
+        << "the product string read: " << shownList.out;
+
+    const CliResult monitor =
+        RunCli({"--sim", "--trace", path("run.pcap"), "--trace-size", "0.004", "--trace-files", "3",
+                "monitor", "--counters", "--count", "60", "--interval", "1"});
+    ASSERT_EQ(monitor.status, 0) << monitor.err;
+    for (const char* name : {"run.pcap", "run.1.pcap", "run.2.pcap"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(path(name)));
+        EXPECT_LE(std::filesystem::file_size(path(name)), 4000u);
+        const CliResult shown = RunCli({"trace", "show", path(name)});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find("IN   request "), std::string::npos) << shown.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("run.3.pcap"))) << "three files, in turn";
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--sim", "--trace-files", "3", "detect"},
+          {"--sim", "--trace", path("alone.pcap"), "--trace-files", "3", "detect"},
+          {"--sim", "--trace", path("zero.pcap"), "--trace-size", "0", "detect"}}) {
+        const CliResult refused = RunCli(wrong);
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_NE(refused.err.find("--trace-"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("alone.pcap")));
+}
+
 TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
     const CliResult monitor = RunCli({"--sim", "monitor", "--dio", "--counters", "--count", "5",
                                       "--interval", "1", "--vcd", path("run.vcd")});
@@ -363,4 +483,101 @@ TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
         RunCli({"--sim", "monitor", "--count", "1", "--vcd", path("planted.vcd")});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "") << "no sample taken";
+}
+
+TEST(CliOutputTest, AnOutputThatCannotBeWrittenEndsWithExit1) {
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"--sim", "def", "read"},
+             {"--sim", "pnp"},
+             {"--sim", "--json", "detect"},
+             {"--sim", "eeprom", "dump", "user"},
+             {"--sim", "list"},
+             {"--sim", "eeprom", "--help"},
+         }) {
+        SCOPED_TRACE(command[1] + " " + command.back());
+        const CliResult result = RunCli(command, {}, "/dev/full");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("trevalon-cli: the output could not be written"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
+TEST_F(CliTest, AnOutputFileIsMadeOnlyOnceTheCommandRunsAndOnlyOverItsOwnKind) {
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream file(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    ASSERT_EQ(RunCli({"--sim", "--trace", path("keep.pcap"), "pnp"}).status, 0);
+    const std::string kept = bytesOf("keep.pcap");
+    ASSERT_GT(kept.size(), 24u) << "more than a capture's header";
+
+    const CliResult twoBoards =
+        RunCli({"--sim", "--sim-boards", "2", "--trace", path("keep.pcap"), "detect"});
+    EXPECT_EQ(twoBoards.status, 2);
+    const CliResult noBoard =
+        RunCli({"--sim", "--board", "3", "--trace", path("keep.pcap"), "eeprom", "read", "0"});
+    EXPECT_EQ(noBoard.status, 2);
+    EXPECT_EQ(RunCli({"--sim", "--trace", path("keep.pcap"), "eeprom", "read", "G"}).status, 2);
+    EXPECT_TRUE(bytesOf("keep.pcap") == kept) << "a usage error left the trace as it was";
+
+    write("def.json", "{\"descriptor\": {}}\n");
+    const CliResult otherKind = RunCli({"--sim", "--trace", path("def.json"), "detect"});
+    EXPECT_EQ(otherKind.status, 2);
+    EXPECT_EQ(otherKind.out, "") << "nothing was sent";
+    EXPECT_NE(otherKind.err.find("it holds JSON, not a capture; it is kept"), std::string::npos)
+        << otherKind.err;
+    EXPECT_EQ(bytesOf("def.json"), "{\"descriptor\": {}}\n");
+
+    const CliResult forced = RunCli({"--sim", "--force", "--trace", path("def.json"), "detect"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(RunCli({"trace", "show", path("def.json")}).status, 0) << "now a capture";
+}
+
+TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
+    ASSERT_EQ(RunCli({"--sim", "--trace", path("run.pcap"), "pnp"}).status, 0);
+    const CliResult whole = RunCli({"trace", "show", path("run.pcap")});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // The enumeration's four transfers, then the descriptor's two reads.
+    ASSERT_EQ(CliProcess::LineCount(whole.out), 6u) << whole.out;
+    std::string bytes;
+    {
+        std::ifstream file(path("run.pcap"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    // The descriptor's second read cut in the middle, as a kill leaves it.
+    {
+        std::ofstream cut(path("cut.pcap"), std::ios::binary);
+        cut << bytes.substr(0, bytes.size() - 10);
+    }
+    const CliResult shown = RunCli({"trace", "show", path("cut.pcap")});
+    EXPECT_EQ(shown.status, 0);
+    const std::size_t firstEnd = whole.out.find('\n') + 1;
+    EXPECT_EQ(shown.out.substr(0, firstEnd), whole.out.substr(0, firstEnd));
+    EXPECT_NE(
+        shown.out.find("request 3F  value 0000  index 0000  length 14  status none", firstEnd),
+        std::string::npos)
+        << "the transfer under way when the file was cut\n"
+        << shown.out;
+    EXPECT_NE(shown.err.find("the trace ends early"), std::string::npos) << shown.err;
+
+    const json document = json::parse(RunCli({"--json", "trace", "show", path("cut.pcap")}).out);
+    EXPECT_EQ(document.at("complete"), false);
+    ASSERT_GE(document.at("transfers").size(), 1u);
+    json first = document.at("transfers")[0];
+    EXPECT_TRUE(first.at("time_s").is_number());
+    first.erase("time_s");
+    EXPECT_EQ(first, (json{{"board", "1.2"},
+                           {"direction", "IN"},
+                           {"request", 0x3F},
+                           {"value", 0},
+                           {"index", 0},
+                           {"length", 1},
+                           {"status", "0"},
+                           {"data", "0D"}}));
+
+    write("not.pcap", "not a capture at all\n");
+    const CliResult notATrace = RunCli({"trace", "show", path("not.pcap")});
+    EXPECT_EQ(notATrace.status, 2);
+    EXPECT_EQ(notATrace.out, "");
 }

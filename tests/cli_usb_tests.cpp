@@ -61,6 +61,13 @@ TEST_F(CliUsbTest, ListAndDetectFindTheBoardsOnTheBus) {
     const CliResult list = cli({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "0  0ABC  USB-DIO-32  1-1\n1  0DEF  USB-DIO-32  1-2\n");
+
+    // Boards of another vendor are not ours: none is found, which is said, and is no failure.
+    const CliResult none = RunCli({"--vendor", "1234", "list"}, environment());
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "no board was found\n");
+    EXPECT_EQ(RunCli({"--vendor", "1234", "--json", "list"}, environment()).out, "[]\n");
 }
 
 TEST_F(CliUsbTest, RequestsInAndOutReachTheBoardPicked) {

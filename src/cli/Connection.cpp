@@ -9,7 +9,8 @@
 #include "device/usb/UsbBus.h"
 #endif
 
-#include <bit>
+#include <algorithm>
+#include <cstdio>
 
 namespace cli {
 
@@ -84,7 +85,8 @@ std::string BoardList(const std::vector<device::BoardDescription>& boards, bool 
 } // namespace
 
 Connection::Connection(const BoardChoice& choice)
-    : simulated_(choice.simulated), picked_(choice.board) {
+    : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath),
+      traceBounds_(choice.traceBounds) {
     if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
         simulatedBoard_ = bus->plug();
@@ -106,43 +108,52 @@ Connection::Connection(const BoardChoice& choice)
         throw UsageError("built without libusb: only --sim is available");
 #endif
     }
-    device::UsbTransport* traced = transport_.get();
-    if (!choice.tracePath.empty()) {
-        std::string error;
-        recorder_ = device::trace::OpenStreamingRecorder(*transport_, choice.tracePath, error);
-        if (!recorder_)
-            throw UsageError("--trace: " + error);
-        traced = recorder_.get();
-    }
-    traced_ = traced;
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
+    // Idle until the trace's file is made: the transfers only pass through it.
+    recorder_ = std::make_unique<device::trace::TransferRecorder>(*transport_);
 }
 
 std::string Connection::traceProblem() const {
-    return recorder_ ? recorder_->streamProblem() : std::string();
+    return tracing_ ? recorder_->streamProblem() : std::string();
+}
+
+void Connection::startTrace() {
+    if (tracing_ || tracePath_.empty())
+        return;
+    if (const std::string error = recorder_->streamTo(tracePath_, traceBounds_); !error.empty())
+        throw UsageError("--trace: " + error);
+    // Said when it happens, as a long run may go on for hours after.
+    recorder_->onStreamProblem([](const std::string& problem) {
+        std::fprintf(stderr, "trevalon-cli: --trace: %s\n", problem.c_str());
+    });
+    tracing_ = true;
 }
 
 Connection::~Connection() = default;
 
 std::vector<device::BoardDescription> Connection::boards() {
-    return device::Enumerate(*traced_);
+    return device::Enumerate(*recorder_);
 }
 
 device::DeviceLibrary& Connection::library() {
     if (pickedLibrary_)
         return *pickedLibrary_;
-    const int count = std::popcount(library_->GetDevices());
-    if (picked_) {
-        if (*picked_ >= static_cast<std::uint32_t>(count))
-            throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
-                             std::to_string(count) + " attached" + BoardList(boards(), simulated_));
-        pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
-        return *pickedLibrary_;
-    }
-    if (count > 1)
+    if (library_)
+        return *library_;
+    const std::vector<device::BoardDescription> attached = boards();
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(attached.size(), 32));
+    if (picked_ && *picked_ >= count)
+        throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
+                         std::to_string(count) + " attached" + BoardList(attached, simulated_));
+    if (!picked_ && count > 1)
         throw UsageError("several boards are attached; pick one with --board N:" +
-                         BoardList(boards(), simulated_));
-    return *library_;
+                         BoardList(attached, simulated_));
+    // The board choice stands, so the command runs: only now is the trace's file made.
+    startTrace();
+    library_ = std::make_unique<device::TransportDeviceLibrary>(*recorder_);
+    if (!picked_)
+        return *library_;
+    pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
+    return *pickedLibrary_;
 }
 
 std::string BoardLine(std::size_t index, const device::BoardDescription& board, bool simulated) {

@@ -18,10 +18,11 @@ namespace cli {
 struct BoardChoice {
     // --sim: the simulated board in its factory state; --board-state keeps its state in a file.
     bool simulated = false;
-    std::uint32_t simulatedBoards = 1;   // --sim-boards, for trying list and --board
-    std::optional<std::uint16_t> vendor; // --vendor; otherwise the build's vendor id
-    std::optional<std::uint32_t> board;  // --board N
-    std::string tracePath;               // --trace FILE: every transfer streamed into FILE
+    std::uint32_t simulatedBoards = 1;       // --sim-boards, for trying list and --board
+    std::optional<std::uint16_t> vendor;     // --vendor; otherwise the build's vendor id
+    std::optional<std::uint32_t> board;      // --board N
+    std::string tracePath;                   // --trace FILE: every transfer streamed into FILE
+    device::trace::StreamBounds traceBounds; // --trace-size, --trace-files
 };
 
 // The boards' bus and the device library on it. With a board picked, the library's one
@@ -32,14 +33,19 @@ public:
     explicit Connection(const BoardChoice& choice);
     ~Connection();
 
-    // Every board on the bus, as the bus describes it (what enumeration sends is traced too).
+    // Every board on the bus, as the bus describes it; what enumeration sends is in the trace
+    // once it is made.
     std::vector<device::BoardDescription> boards();
+    // Makes the trace's file, once the command is known to run (library() does it itself).
+    // Throws UsageError when the file cannot be written.
+    void startTrace();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
     device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
 
     // The library the commands use. Throws UsageError when several boards are attached and
-    // none is picked, or when the one picked is not there; nothing is sent then.
+    // none is picked, or when the one picked is not there; nothing is sent then, and the
+    // trace's file is made only after these checks.
     device::DeviceLibrary& library();
 
     // Why the trace stopped being written before the end, or empty.
@@ -48,12 +54,13 @@ public:
 private:
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
+    std::string tracePath_;
+    device::trace::StreamBounds traceBounds_;
+    bool tracing_ = false;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     std::unique_ptr<device::UsbTransport> transport_;
-    // Between the bus and the library, when the transfers are traced.
+    // Between the bus and everything that talks to it: it records once the trace is made.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;
-    // The transport the library and `list` use: the recorder when there is one.
-    device::UsbTransport* traced_ = nullptr;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
 };

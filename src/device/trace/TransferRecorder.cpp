@@ -255,11 +255,4 @@ ResultCode TransferRecorder::controlOut(std::size_t board, const ControlSetup& s
     return record.result;
 }
 
-std::unique_ptr<TransferRecorder>
-OpenStreamingRecorder(UsbTransport& transport, const std::string& path, std::string& error) {
-    auto recorder = std::make_unique<TransferRecorder>(transport);
-    error = recorder->streamTo(path);
-    return error.empty() ? std::move(recorder) : nullptr;
-}
-
 } // namespace device::trace

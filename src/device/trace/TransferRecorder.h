@@ -111,9 +111,4 @@ private:
     std::thread flusher_;
 };
 
-// A recorder around transport that streams every transfer into a capture file at path, as the
-// programs' --trace option does; null with the reason in error when the file cannot be written.
-std::unique_ptr<TransferRecorder>
-OpenStreamingRecorder(UsbTransport& transport, const std::string& path, std::string& error);
-
 } // namespace device::trace
