@@ -563,8 +563,8 @@ TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
 
     const json document = json::parse(RunCli({"--json", "trace", "show", path("cut.pcap")}).out);
     EXPECT_EQ(document.at("complete"), false);
-    ASSERT_GE(document.at("transfers").size(), 1u);
-    json first = document.at("transfers")[0];
+    ASSERT_GE(document.at("transfers").size(), 5u);
+    json first = document.at("transfers")[4]; // the descriptor's first read, after enumeration
     EXPECT_TRUE(first.at("time_s").is_number());
     first.erase("time_s");
     EXPECT_EQ(first, (json{{"board", "1.2"},
