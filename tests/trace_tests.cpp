@@ -118,6 +118,51 @@ TEST(TransferRing, LongDataPushesOutAsManyTransfersAsItNeedsAndWrapsWhole) {
     EXPECT_EQ(held[0].data, pattern(7, 0x10000));
 }
 
+// The ring takes memory as transfers come, and what it holds across its growth and its wraps is
+// the newest transfers whole: as many as its records and its data store can hold.
+TEST(TransferRing, GrowsAsItFillsAndHoldsTheNewestTransfersWhole) {
+    TransferRing idle(trace::TransferRecorder::DefaultRingCapacity);
+    EXPECT_EQ(idle.bytesTaken(), 0u) << "nothing before the first transfer";
+    for (std::uint16_t n = 0; n < 12; ++n)
+        idle.push(Numbered(n), std::vector<std::uint8_t>(14));
+    EXPECT_LT(idle.bytesTaken(), 16u * 1024) << "a start's dozen transfers";
+
+    const auto pattern = [](std::uint16_t number) {
+        std::vector<std::uint8_t> data(number * 7 % 300);
+        std::iota(data.begin(), data.end(), static_cast<std::uint8_t>(number));
+        return data;
+    };
+    const struct {
+        const char* name;
+        std::size_t capacity;
+        std::uint16_t pushes;
+    } cases[] = {{"bounded by its records", 100, 1000},
+                 {"bounded by its data", 1000, 3000},
+                 {"not yet full", 1000, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferRing ring(c.capacity);
+        for (std::uint16_t n = 0; n < c.pushes; ++n)
+            ring.push(Numbered(n), pattern(n));
+        const std::vector<RecordedTransfer> held = ring.transfers();
+        ASSERT_FALSE(held.empty());
+        std::size_t dataHeld = 0;
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            const auto number = static_cast<std::uint16_t>(c.pushes - held.size() + k);
+            ASSERT_EQ(held[k].record.setup.value, number) << "the newest, oldest first";
+            ASSERT_EQ(held[k].data, pattern(number)) << number;
+            dataHeld += held[k].data.size();
+        }
+        const std::size_t older = c.pushes - held.size();
+        EXPECT_TRUE(held.size() == std::min<std::size_t>(c.capacity, c.pushes) ||
+                    dataHeld + pattern(static_cast<std::uint16_t>(older - 1)).size() >
+                        ring.dataCapacity())
+            << "an older transfer would have fitted";
+        EXPECT_LE(ring.bytesTaken(),
+                  c.capacity * 64 /* a record's room */ + 2 * ring.dataCapacity());
+    }
+}
+
 class RecorderTest : public ::testing::Test {
 protected:
     sim::SimulatedBus bus;

@@ -138,6 +138,22 @@ void RingMemory(benchmark::State& state) {
     }
 }
 
+// What the ring costs a start of the window: the time of taking the ring up and recording the
+// start's few transfers (enumeration and a few monitor ticks), against the same start without
+// the recorder keeping anything. RingMemory gives the memory it takes (rss_mb_ring_taken).
+void RingAtStart(benchmark::State& state, bool keep) {
+    for (auto _ : state) {
+        device::sim::SimulatedBus bus;
+        bus.plug();
+        device::trace::TransferRecorder recorder(bus);
+        if (keep)
+            recorder.keepRecent();
+        device::TransportDeviceLibrary library(recorder);
+        for (int tick = 0; tick < 3; ++tick)
+            monitorTick(library);
+    }
+}
+
 // The close of a window that streamed ten minutes of the monitor into a trace with the ring on:
 // the recorder's end, which puts the last transfers into the file and closes it.
 // Over a new file, and over the trace of an earlier run.
@@ -171,6 +187,8 @@ void CloseAfterTenMinutes(benchmark::State& state, bool overEarlierTrace) {
 
 // First, while no ring has come and gone: freed memory would stay resident and blur the figures.
 BENCHMARK(RingMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RingAtStart, without_ring, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RingAtStart, with_ring, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(CloseAfterTenMinutes, new_file, false)
     ->Iterations(1)
     ->UseManualTime()
