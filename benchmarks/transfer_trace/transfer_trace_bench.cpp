@@ -1,10 +1,11 @@
 // The transfer recorder on the simulated board.
 //
 // RecorderCost/<mode>: a 64-byte vendor read through the recorder against the same read on the
-// bare simulated bus, in batches taken in turns; off (nothing kept), ring (the most recent
-// 100,000 in memory), stream (into a trace file, written by the recorder's own thread within
-// its flush delay) and ring_and_stream.
-// Goal: at most 2 us more per transfer when recording, nothing measurable when off.
+// bare simulated bus, in batches taken in turns, counted as the whole process's CPU time (the
+// recorder's writer thread included: each recorded batch ends once the thread has written it);
+// off (nothing kept), ring (the most recent 100,000 in memory), stream (into a trace file) and
+// ring_and_stream.
+// Goal: at most 1 us more per transfer when recording, nothing measurable when off.
 // RingMemory: the process's resident memory with the ring on, after the monitor's four reads
 // have filled it, and after ten minutes' worth more of them (the monitor's 1 ms tick, four
 // transfers a tick). Goal: the ten minutes add nothing beyond the ring's fixed space.
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -40,18 +43,28 @@ struct TraceFile {
     ~TraceFile() { std::filesystem::remove(path); }
 };
 
-// Seconds for a batch of 64-byte EEPROM reads; negative if one of them did not read 64 bytes.
-double batchSeconds(device::UsbTransport& transport) {
+// The CPU time of the whole process so far, every thread's.
+double processCpuSeconds() {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+}
+
+// The process's CPU seconds for a batch of 64-byte EEPROM reads and then `settle` (which waits
+// for the recorder's writer thread to have put the batch into the file, so that its work is
+// counted in the batch that caused it); negative if a read did not read 64 bytes.
+template <typename Settle> double batchCpuSeconds(device::UsbTransport& transport, Settle settle) {
     std::array<std::uint8_t, 64> data{};
     const device::ControlSetup setup{device::vendor::EepromRequest, 0x0100, 0x0100};
     std::uint32_t whole = 0;
-    const auto start = Clock::now();
+    const double start = processCpuSeconds();
     for (int n = 0; n < kBatch; ++n) {
         std::uint32_t received = 0;
         benchmark::DoNotOptimize(transport.controlIn(0, setup, data, received));
         whole += received == data.size();
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    settle();
+    const double seconds = processCpuSeconds() - start;
     return whole == kBatch ? seconds : -1;
 }
 
@@ -73,7 +86,11 @@ void RecorderCost(benchmark::State& state, Mode mode) {
     double bare = 0, recorded = 0;
     long batches = 0;
     for (auto _ : state) {
-        const double bareBatch = batchSeconds(bus), recordedBatch = batchSeconds(recorder);
+        const double bareBatch = batchCpuSeconds(bus, [] {});
+        // The writer thread flushes the batch on its own within its delay; a sleep takes no CPU.
+        const double recordedBatch = batchCpuSeconds(recorder, [] {
+            std::this_thread::sleep_for(3 * device::trace::TransferRecorder::FlushDelay);
+        });
         if (bareBatch < 0 || recordedBatch < 0) {
             state.SkipWithError("a read did not deliver its 64 bytes");
             return;
