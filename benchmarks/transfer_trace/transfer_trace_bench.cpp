@@ -83,6 +83,9 @@ void RecorderCost(benchmark::State& state, Mode mode) {
             return;
         }
     }
+    // A long run's steady state: the ring full, as after its first 100,000 transfers.
+    for (std::size_t n = 0; n < device::trace::TransferRecorder::DefaultRingCapacity / kBatch; ++n)
+        batchCpuSeconds(recorder, [] {});
     double bare = 0, recorded = 0;
     long batches = 0;
     for (auto _ : state) {
