@@ -388,6 +388,48 @@ TEST_F(RecorderTest, AFileThatTakesNoMoreEndsTheStreamButNotTheTransfers) {
     EXPECT_FALSE(CaptureLines(capture, readProblem).empty()) << "what it took is readable";
 }
 
+// Each transfer's exact result code is in the trace, also where usbmon's status cannot carry it,
+// and the file is still one that tshark reads as usbmon.
+TEST_F(RecorderTest, TheExactResultCodeIsKeptWhereTheStatusCannotCarryIt) {
+    const struct {
+        ResultCode code;
+        std::string shown; // in the line
+        std::string status;
+    } cases[] = {
+        {result::ShortRead, "-EIO (code 38)", "-5"},
+        {result::Busy, "-EIO (code 170)", "-5"},
+        {result::NotFound, "-EIO (code 1168)", "-5"},
+        {result::GeneralFailure, "-EPIPE", "-32"},
+        // Last: a board that let a request time out is left alone for a while.
+        {result::Timeout, "-ECONNRESET", "-104"},
+    };
+    library.GetDevices();
+    const auto capture = folder / "codes.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    for (const auto& c : cases) {
+        bus.failRequest(vendor::DebouncedInputsRequest, c.code);
+        std::array<std::uint8_t, 4> data{};
+        std::uint32_t length = 4;
+        EXPECT_EQ(
+            library.GenericVendorRead(diOnly, vendor::DebouncedInputsRequest, 0, 0, length, data),
+            c.code);
+        bus.clearFaults();
+    }
+    recorder.flushStream();
+    std::string problem;
+    const std::vector<std::string> lines = CaptureLines(capture, problem);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    const std::vector<TsharkRecord> records = TsharkRecords(capture);
+    ASSERT_EQ(records.size(), 2 * std::size(cases)) << "tshark reads it as before";
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(cases[n].shown);
+        EXPECT_EQ(Untimed(lines[n]), "1.2  IN   request 15  value 0000  index 0000  length 4  "
+                                     "status " +
+                                         cases[n].shown + "  data -");
+        EXPECT_EQ(records[2 * n + 1].status, cases[n].status);
+    }
+}
+
 TEST(NumberedTraceFiles, TheNumberGoesBeforeTheExtension) {
     EXPECT_EQ(trace::NumberedTraceFile("/runs/run.pcap", 0), "/runs/run.pcap");
     EXPECT_EQ(trace::NumberedTraceFile("/runs/run.pcap", 2), "/runs/run.2.pcap");

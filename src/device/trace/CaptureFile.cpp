@@ -116,6 +116,25 @@ std::string StatusText(std::int32_t status) {
     return name != names.end() ? name->second : std::to_string(status);
 }
 
+// The status of a complete record, with the exact result code kept beside it when the status
+// alone does not tell it. Files without the code (0 beside a failure) show the status alone.
+std::string CompletedStatusText(const pcap_usb_header_mmapped& complete) {
+    const auto code = static_cast<ResultCode>(complete.start_frame);
+    std::string text = StatusText(complete.status);
+    if (code == result::Success) {
+        return text;
+    }
+    // The codes each status stands for when it stands for one.
+    static constexpr ResultCode told[] = {result::GeneralFailure,     result::Timeout,
+                                          result::DeviceNotConnected, result::MoreData,
+                                          result::IoDeviceError,      result::OperationAborted,
+                                          result::AccessDenied,       result::InvalidParameter,
+                                          result::NotEnoughMemory,    result::NotSupported};
+    const bool statusTellsIt = UsbmonStatus(code) == complete.status &&
+                               std::find(std::begin(told), std::end(told), code) != std::end(told);
+    return statusTellsIt ? text : text + " (code " + std::to_string(code) + ")";
+}
+
 double Seconds(const pcap_usb_header_mmapped& header) {
     return double(header.ts_sec) + double(header.ts_usec) * 1e-6;
 }
@@ -241,6 +260,9 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
     header.data_flag = record.in ? 0 : '>';
     SetTime(record.startNs + record.durationNs, header.ts_sec, header.ts_usec);
     header.status = UsbmonStatus(record.result);
+    // The exact result code, which the status cannot always carry (many codes are -EIO), in
+    // a field usbmon leaves 0 for control transfers: readers of usbmon files pass it by.
+    header.start_frame = static_cast<std::int32_t>(record.result);
     header.urb_len = record.actual;
     header.data_len = record.in ? static_cast<std::uint32_t>(captured.size()) : 0;
     header.s.setup = {};
@@ -349,7 +371,7 @@ private:
                       unsigned{setup.bRequest}, unsigned{setup.wValue}, unsigned{setup.wIndex},
                       unsigned{setup.wLength});
         line_(std::string(fields) +
-              (complete ? StatusText(complete->status) : "none (no complete)") + "  data" +
+              (complete ? CompletedStatusText(*complete) : "none (no complete)") + "  data" +
               (data.empty() ? std::string(" -") : codec::BytesToHex(data)));
     }
 
