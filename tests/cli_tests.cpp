@@ -406,15 +406,18 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
     for (std::string line; std::getline(shownLines, line);)
         lines.push_back(line.substr(line.find("  ") + 2)); // the time comes first
     // Enumeration's transfers, then the request, which reads the descriptor as enumeration did.
-    const std::string descriptorRead = "1.2  IN   request 3F  value 0000  index 0000  length 14  "
-                                       "status 0  data 0D 05 02 02 01 04 01 02 FF FF 08 20 1F 1F";
+    const std::string descriptorRead =
+        "1.2  IN   request 3F  value 0000  index 0000  length 14  "
+        "status 0  data 0D 05 02 02 01 04 01 02 FF FF 08 20 1F 1F  [pnp_descriptor_read]";
     EXPECT_EQ(lines,
               (std::vector<std::string>{
                   "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  "
-                  "data 04 03 09 04",
+                  "data 04 03 09 04  [get_descriptor]",
                   "1.2  IN   request 06  value 0302  index 0409  length 255  status 0  "
-                  "data 16 03 55 00 53 00 42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00",
-                  "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D",
+                  "data 16 03 55 00 53 00 42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00  "
+                  "[get_descriptor]",
+                  "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D  "
+                  "[pnp_descriptor_read]",
                   descriptorRead,
                   descriptorRead,
               }));
@@ -574,7 +577,8 @@ TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
                            {"index", 0},
                            {"length", 1},
                            {"status", "0"},
-                           {"data", "0D"}}));
+                           {"data", "0D"},
+                           {"name", "pnp_descriptor_read"}}));
 
     write("not.pcap", "not a capture at all\n");
     const CliResult notATrace = RunCli({"trace", "show", path("not.pcap")});

@@ -53,12 +53,14 @@ std::string Untimed(const std::string& line) {
 // product string's language and the string itself, then the PNP descriptor's length byte and
 // the whole descriptor.
 const std::vector<std::string> kEnumerationLines = {
-    "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  data 04 03 09 04",
+    "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  data 04 03 09 04  "
+    "[get_descriptor]",
     "1.2  IN   request 06  value 0302  index 0409  length 255  status 0  data 16 03 55 00 53 00 "
-    "42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00",
-    "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D",
+    "42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00  [get_descriptor]",
+    "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D  "
+    "[pnp_descriptor_read]",
     "1.2  IN   request 3F  value 0000  index 0000  length 14  status 0  data 0D 05 02 02 01 04 "
-    "01 02 FF FF 08 20 1F 1F",
+    "01 02 FF FF 08 20 1F 1F  [pnp_descriptor_read]",
 };
 
 std::string FileText(const std::filesystem::path& path) {
@@ -257,9 +259,11 @@ TEST_F(RecorderTest, TheLinesOfAStreamedTraceAndOfTheSavedRingAgree) {
         expected.end(),
         {
             std::string("1.2  IN   request A3  value 8000  index 0001  length 3  status 0  data ") +
-                identityHex,
-            "1.2  OUT  request 3C  value 0000  index 0051  length 2  status 0  data 01 AB",
-            "1.2  IN   request 15  value 0000  index 0000  length 4  status -ECONNRESET  data -",
+                identityHex + "  [firmware_identity]",
+            "1.2  OUT  request 3C  value 0000  index 0051  length 2  status 0  data 01 AB  "
+            "[deb_config]",
+            "1.2  IN   request 15  value 0000  index 0000  length 4  status -ECONNRESET  data -  "
+            "[debounced_read]",
         });
     const auto saved = folder / "saved.pcap";
     ASSERT_EQ(recorder.saveRecent(saved.string()), "");
@@ -425,7 +429,7 @@ TEST_F(RecorderTest, TheExactResultCodeIsKeptWhereTheStatusCannotCarryIt) {
         SCOPED_TRACE(cases[n].shown);
         EXPECT_EQ(Untimed(lines[n]), "1.2  IN   request 15  value 0000  index 0000  length 4  "
                                      "status " +
-                                         cases[n].shown + "  data -");
+                                         cases[n].shown + "  data -  [debounced_read]");
         EXPECT_EQ(records[2 * n + 1].status, cases[n].status);
     }
 }
@@ -594,7 +598,8 @@ TEST(CaptureReading, DamagedOrHostileFilesGiveTheLinesTheyHoldAndSayWhatIsWrong)
         << FileHeader(220) + Record(Event(1, 'S')) + Record(claimsMore, "\x01\x02");
     std::string problem;
     EXPECT_EQ(Untimed(CaptureLines(folder / "one.pcap", problem).at(0)),
-              "1.2  IN   request 3F  value 0000  index 0000  length 8  status 0  data 01 02");
+              "1.2  IN   request 3F  value 0000  index 0000  length 8  status 0  data 01 02  "
+              "[pnp_descriptor_read]");
 }
 
 // ---- Names another user could have planted ----

@@ -1,5 +1,7 @@
 #include "CaptureFile.h"
 
+#include "RequestNames.h"
+
 #include "codec/HexCodec.h"
 #include "device/ResultCodes.h"
 
@@ -370,9 +372,16 @@ private:
                       unsigned{submit.header.device_address}, in ? "IN" : "OUT",
                       unsigned{setup.bRequest}, unsigned{setup.wValue}, unsigned{setup.wIndex},
                       unsigned{setup.wLength});
+        const RequestKind kind =
+            (setup.bmRequestType & 0x60) == 0x40 ? RequestKind::Vendor : RequestKind::Standard;
+        const std::string_view name =
+            (setup.bmRequestType & 0x60) <= 0x40
+                ? RequestNameOf(in, {setup.bRequest, setup.wValue, setup.wIndex, kind})
+                : std::string_view{};
         line_(std::string(fields) +
               (complete ? CompletedStatusText(*complete) : "none (no complete)") + "  data" +
-              (data.empty() ? std::string(" -") : codec::BytesToHex(data)));
+              (data.empty() ? std::string(" -") : codec::BytesToHex(data)) +
+              (name.empty() ? std::string() : "  [" + std::string(name) + "]"));
     }
 
     const std::function<void(const std::string&)>& line_;

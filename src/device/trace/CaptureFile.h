@@ -59,7 +59,8 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
 
 // Reads a capture file and gives one line per control transfer, in the order they completed:
 // the time since the first record, the board, the direction, request, value, index, length,
-// the status and the data in hex. Returns empty when the file was read to its end, or what
+// the status and the data in hex, then the request's name in brackets when RequestNames() has
+// it. Returns empty when the file was read to its end, or what
 // stopped the reading (lines already given stand: a file cut off while being written reads up
 // to its last whole record).
 std::string ReadCapture(const std::string& path,
