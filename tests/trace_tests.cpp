@@ -6,6 +6,7 @@
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
 #include "device/sim/SimulatedBus.h"
+#include "device/trace/RequestNames.h"
 #include "device/trace/TransferRecorder.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <future>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 using namespace device;
@@ -515,6 +517,125 @@ TEST_F(RecorderTest, ANextFileThatCannotBeMadeEndsTheStreamAndSaysSo) {
     EXPECT_EQ(recorder.streamProblem(), notices[0]);
     std::string problem;
     EXPECT_EQ(CaptureLines(path, problem).size(), 2u) << "the first file keeps what it took";
+}
+
+// ---- The Wireshark dissector ----
+
+// Each frame's values of the fields, by tshark with the project's dissector: one row per frame,
+// the fields apart by '|'.
+std::vector<std::vector<std::string>> DissectedFields(const std::filesystem::path& capture,
+                                                      const std::vector<std::string>& fields) {
+    std::string command = std::string("tshark -X lua_script:") + TREVALON_DISSECTOR + " -r '" +
+                          capture.string() + "' -T fields -E separator='|'";
+    for (const std::string& field : fields)
+        command += " -e " + field;
+    std::vector<std::vector<std::string>> rows;
+    std::FILE* output = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!output)
+        return rows;
+    std::string text;
+    std::array<char, 4096> chunk;
+    for (std::size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), output)) > 0;)
+        text.append(chunk.data(), got);
+    ::pclose(output);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '|');)
+            row.push_back(field);
+        row.resize(fields.size());
+    }
+    return rows;
+}
+
+// A board that answers every transfer in full.
+class AnsweringTransport final : public UsbTransport {
+public:
+    std::vector<BoardDescription> findBoards() override { return {BoardDescription{}}; }
+    std::uint64_t busChanges() override { return 0; }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t> data,
+                         std::uint32_t& received) override {
+        std::fill(data.begin(), data.end(), std::uint8_t{0x11});
+        received = static_cast<std::uint32_t>(data.size());
+        return result::Success;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        return result::Success;
+    }
+};
+
+// The dissector names every request of the program's table as `trace show` does.
+TEST(Dissector, NamesEveryRequestAsTraceShowDoes) {
+    ScratchFolder folder;
+    const auto capture = folder / "every.pcap";
+    AnsweringTransport board;
+    trace::TransferRecorder recorder(board);
+    recorder.findBoards();
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    std::vector<std::string> named;
+    for (const trace::RequestName& row : trace::RequestNames()) {
+        // A row without an index stands for any wIndex its neighbours do not claim.
+        const ControlSetup setup{
+            row.request,
+            static_cast<std::uint16_t>(row.kind == RequestKind::Standard ? 0x0300 : 0x0100),
+            row.index.value_or(0x0999), row.kind};
+        std::array<std::uint8_t, 4> data{};
+        std::uint32_t received = 0;
+        if (row.in)
+            recorder.controlIn(0, setup, data, received);
+        else
+            recorder.controlOut(0, setup, data);
+        named.emplace_back(trace::RequestNameOf(row.in, setup));
+        EXPECT_EQ(named.back(), row.name) << "the table's own rows name themselves";
+    }
+    recorder.flushStream();
+    std::string problem;
+    const std::vector<std::string> lines = CaptureLines(capture, problem);
+    const auto frames = DissectedFields(capture, {"trevalon.request"});
+    ASSERT_EQ(frames.size(), 2 * named.size()) << "is tshark's Lua support there?";
+    ASSERT_EQ(lines.size(), named.size());
+    for (std::size_t n = 0; n < named.size(); ++n) {
+        SCOPED_TRACE(named[n]);
+        EXPECT_EQ(frames[2 * n][0], named[n]) << "the submit";
+        EXPECT_EQ(frames[2 * n + 1][0], named[n]) << "the complete";
+        EXPECT_NE(lines[n].find("  [" + named[n] + "]"), std::string::npos) << lines[n];
+    }
+}
+
+// The PNP descriptor's fields as the board sent them, and a note on a reply cut short.
+TEST_F(RecorderTest, TheDissectorShowsTheDescriptorsFieldsAndNotesAShortReply) {
+    const auto capture = folder / "pnp.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    vendor::TableBuffer table{};
+    const vendor::TableRead whole =
+        vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, table);
+    ASSERT_TRUE(whole.complete());
+    bus.capReply(vendor::PnpRequest, 8, 1); // the length byte whole, the descriptor cut at 8
+    EXPECT_FALSE(vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, table).complete());
+    recorder.flushStream();
+
+    const auto frames = DissectedFields(
+        capture, {"trevalon.request", "trevalon.pnp.dio_bytes", "trevalon.pnp.counter_blocks",
+                  "trevalon.pnp.map_max_dst_idx", "_ws.expert.message"});
+    std::vector<std::vector<std::string>> replies; // the descriptor reads' completes
+    for (std::size_t n = 1; n < frames.size(); n += 2)
+        if (frames[n][0] == "pnp_descriptor_read")
+            replies.push_back(frames[n]);
+    // Enumeration's two reads, the whole read's two, the cut read's two.
+    ASSERT_EQ(replies.size(), 6u);
+    const std::string dio = std::to_string(board->description().dioByteCount);
+    const std::string blocks = std::to_string(board->description().counterBlockCount);
+    for (const std::size_t n : {1u, 3u}) {
+        EXPECT_EQ(replies[n][1], dio);
+        EXPECT_EQ(replies[n][2], blocks);
+        EXPECT_EQ(replies[n][3], std::to_string(table[vendor::pnp::MAPMaxDstIdx]));
+        EXPECT_EQ(replies[n][4], "");
+    }
+    EXPECT_EQ(replies[5][1], dio) << "byte 5 came";
+    EXPECT_EQ(replies[5][3], "") << "byte 13 did not";
+    EXPECT_EQ(replies[5][4], "The reply is shorter than asked: 8 of 14 bytes");
 }
 
 // ---- Capture files made by hand, as a hostile or damaged file could be ----
