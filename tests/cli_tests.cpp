@@ -463,6 +463,36 @@ TEST_F(CliTest, ListIsTracedAndABoundedTraceKeepsItsNewestFiles) {
     EXPECT_FALSE(std::filesystem::exists(path("alone.pcap")));
 }
 
+// A run replayed from its trace prints the same; a changed run ends with exit 1, naming the
+// request the trace does not hold.
+TEST_F(CliTest, ARunReplayedFromItsTracePrintsTheSameAndAChangedOneIsNamed) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"pnp"}, {"def", "read"}, {"eeprom", "read", "0x1E00", "8"}}) {
+        std::vector<std::string> traced = {"--sim", "--trace", path("run.pcap")};
+        traced.insert(traced.end(), command.begin(), command.end());
+        const CliResult recorded = RunCli(traced);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        std::vector<std::string> replayed = {"--replay", path("run.pcap")};
+        replayed.insert(replayed.end(), command.begin(), command.end());
+        const CliResult replay = RunCli(replayed);
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.out, recorded.out) << command[0];
+        EXPECT_EQ(replay.err, "") << command[0];
+    }
+    const CliResult changed =
+        RunCli({"--replay", path("run.pcap"), "eeprom", "read", "0x1E00", "4"});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.err.find("replay ended: " + path("run.pcap") +
+                               ": the run asked IN request A2 value 1E00 index 1E00 length 4 "
+                               "[eeprom_read], which the capture does not hold after record 4"),
+              std::string::npos)
+        << changed.err;
+    EXPECT_NE(changed.err.find("never asked for: record 5 (IN request A2 value 1E00 index 1E00 "
+                               "length 8 [eeprom_read])"),
+              std::string::npos)
+        << changed.err;
+}
+
 TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
     const CliResult monitor = RunCli({"--sim", "monitor", "--dio", "--counters", "--count", "5",
                                       "--interval", "1", "--vcd", path("run.vcd")});

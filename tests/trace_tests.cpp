@@ -5,6 +5,7 @@
 #include "device/ResultCodes.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/VendorRequests.h"
+#include "device/replay/ReplayTransport.h"
 #include "device/sim/SimulatedBus.h"
 #include "device/trace/RequestNames.h"
 #include "device/trace/TransferRecorder.h"
@@ -517,6 +518,63 @@ TEST_F(RecorderTest, ANextFileThatCannotBeMadeEndsTheStreamAndSaysSo) {
     EXPECT_EQ(recorder.streamProblem(), notices[0]);
     std::string problem;
     EXPECT_EQ(CaptureLines(path, problem).size(), 2u) << "the first file keeps what it took";
+}
+
+// ---- Replay ----
+
+// A run replayed on its own capture gets the same answers; data sent that differs is reported
+// with the recorded result still given; a recorded time-out answers with its code; the first
+// request the capture does not hold ends the replay, named with the record it came after; what was
+// never asked for is reported.
+TEST_F(RecorderTest, AReplayAnswersFromTheCaptureAndNamesWhereARunLeavesIt) {
+    const auto capture = folder / "run.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    const auto run = [](DeviceLibrary& board, std::uint8_t written) {
+        std::vector<std::string> seen;
+        std::array<std::uint8_t, 8> bytes{};
+        std::uint32_t length = 8;
+        const ResultCode read = vendor::EEPROMRead(board, 0x1E00, length, bytes);
+        seen.push_back(std::to_string(read) + ":" + std::to_string(length) + ":" +
+                       std::to_string(bytes[7]));
+        seen.push_back(std::to_string(vendor::EEPROMWrite(board, 0x1E10, written)));
+        std::array<std::uint8_t, 4> debounced{};
+        length = 4;
+        seen.push_back(std::to_string(board.GenericVendorRead(
+            diOnly, vendor::DebouncedInputsRequest, 0, 0, length, debounced)));
+        return seen;
+    };
+    bus.failRequest(vendor::DebouncedInputsRequest, result::Timeout);
+    const std::vector<std::string> recorded = run(library, 0xAB);
+    EXPECT_EQ(recorded.back(), std::to_string(result::Timeout));
+    recorder.flushStream();
+
+    std::string error;
+    auto replay = replay::ReplayTransport::open(capture.string(), error);
+    ASSERT_NE(replay, nullptr) << error;
+    TransportDeviceLibrary replayed(*replay);
+    EXPECT_EQ(run(replayed, 0xCD), recorded) << "the same answers, the write's and time-out's";
+    EXPECT_EQ(replay->problem(), "");
+    ASSERT_EQ(replay->differences().size(), 1u);
+    EXPECT_NE(replay->differences()[0].find("[eeprom_write]): sent CD, recorded AB"),
+              std::string::npos)
+        << replay->differences()[0];
+    EXPECT_TRUE(replay->unused().empty());
+
+    // A changed run: the first request the capture does not hold next ends the replay.
+    auto changed = replay::ReplayTransport::open(capture.string(), error);
+    ASSERT_NE(changed, nullptr) << error;
+    TransportDeviceLibrary changedLibrary(*changed);
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint32_t length = 4;
+    EXPECT_EQ(vendor::EEPROMRead(changedLibrary, 0x1E00, length, bytes), result::NotFound);
+    EXPECT_NE(changed->problem().find("the run asked IN request A2 value 1E00 index 1E00 length 4 "
+                                      "[eeprom_read], which the capture does not hold after "
+                                      "record 4 (IN request 3F"),
+              std::string::npos)
+        << changed->problem();
+    const std::vector<std::string> unused = changed->unused();
+    ASSERT_EQ(unused.size(), 3u);
+    EXPECT_EQ(unused[0], "record 5 (IN request A2 value 1E00 index 1E00 length 8 [eeprom_read])");
 }
 
 // ---- The Wireshark dissector ----

@@ -82,6 +82,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                    "Streams every USB control transfer of the run into FILE, a capture that "
                    "Wireshark reads (see `trace show`)")
         ->option_text("FILE");
+    app.add_option("--replay", run.choice.replayPath,
+                   "The boards are those of a trace written with --trace: each request is "
+                   "answered from it, in its order; a request it does not hold ends the run with "
+                   "exit 1, naming it")
+        ->option_text("FILE");
     double traceMegabytes = 0;
     app.add_option("--trace-size", traceMegabytes,
                    "Each trace file holds at most MB megabytes (1,000,000 bytes; 0.5 is half); "
@@ -170,6 +175,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         // A trace that stopped being written was said on standard error when it happened.
         if (run.connection && !run.connection->traceProblem().empty() && status == ExitSuccess)
             status = ExitBoardFailure;
+        if (run.connection) {
+            for (const std::string& note : run.connection->replayNotes())
+                err << "trevalon-cli: " << note << '\n';
+            if (const std::string problem = run.connection->replayProblem(); !problem.empty()) {
+                err << "trevalon-cli: replay ended: " << problem << '\n';
+                status = ExitBoardFailure;
+            }
+        }
         return status;
     };
     if (boardState.empty())

@@ -87,7 +87,14 @@ std::string BoardList(const std::vector<device::BoardDescription>& boards, bool 
 Connection::Connection(const BoardChoice& choice)
     : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath),
       traceBounds_(choice.traceBounds) {
-    if (choice.simulated) {
+    if (!choice.replayPath.empty()) {
+        std::string error;
+        auto replay = device::replay::ReplayTransport::open(choice.replayPath, error);
+        if (!replay)
+            throw UsageError("--replay: " + error);
+        replay_ = replay.get();
+        transport_ = std::move(replay);
+    } else if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
         simulatedBoard_ = bus->plug();
         for (std::uint32_t n = 1; n < choice.simulatedBoards; ++n)
@@ -116,6 +123,21 @@ std::string Connection::traceProblem() const {
     return tracing_ ? recorder_->streamProblem() : std::string();
 }
 
+std::vector<std::string> Connection::replayNotes() const {
+    std::vector<std::string> notes;
+    if (!replay_)
+        return notes;
+    for (const std::string& difference : replay_->differences())
+        notes.push_back("replay: data differs at " + difference);
+    for (const std::string& record : replay_->unused())
+        notes.push_back("replay: never asked for: " + record);
+    return notes;
+}
+
+std::string Connection::replayProblem() const {
+    return replay_ ? replay_->problem() : std::string();
+}
+
 void Connection::startTrace() {
     if (tracing_ || tracePath_.empty())
         return;
@@ -139,14 +161,16 @@ device::DeviceLibrary& Connection::library() {
         return *pickedLibrary_;
     if (library_)
         return *library_;
-    const std::vector<device::BoardDescription> attached = boards();
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(attached.size(), 32));
+    // Counted without asking the boards anything: the run's trace (and a replay of it) holds
+    // the library's own enumeration only. The boards are asked for the refusal's list alone.
+    const auto count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(transport_->findBoards().size(), 32));
     if (picked_ && *picked_ >= count)
         throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
-                         std::to_string(count) + " attached" + BoardList(attached, simulated_));
+                         std::to_string(count) + " attached" + BoardList(boards(), simulated_));
     if (!picked_ && count > 1)
         throw UsageError("several boards are attached; pick one with --board N:" +
-                         BoardList(attached, simulated_));
+                         BoardList(boards(), simulated_));
     // The board choice stands, so the command runs: only now is the trace's file made.
     startTrace();
     library_ = std::make_unique<device::TransportDeviceLibrary>(*recorder_);

@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
+#include "device/replay/ReplayTransport.h"
 #include "device/sim/FirmwareModel.h"
 #include "device/trace/TransferRecorder.h"
 
@@ -23,6 +24,7 @@ struct BoardChoice {
     std::optional<std::uint32_t> board;      // --board N
     std::string tracePath;                   // --trace FILE: every transfer streamed into FILE
     device::trace::StreamBounds traceBounds; // --trace-size, --trace-files
+    std::string replayPath;                  // --replay FILE: the boards of a capture
 };
 
 // The boards' bus and the device library on it. With a board picked, the library's one
@@ -50,6 +52,10 @@ public:
 
     // Why the trace stopped being written before the end, or empty.
     std::string traceProblem() const;
+    // With --replay: what the replay found, one line each (data sent that differs, the records
+    // not asked for), and why it ended early (empty when it did not).
+    std::vector<std::string> replayNotes() const;
+    std::string replayProblem() const;
 
 private:
     bool simulated_ = false;
@@ -59,6 +65,7 @@ private:
     bool tracing_ = false;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     std::unique_ptr<device::UsbTransport> transport_;
+    device::replay::ReplayTransport* replay_ = nullptr; // the transport, when replaying
     // Between the bus and everything that talks to it: it records once the trace is made.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;

@@ -137,6 +137,21 @@ std::string CompletedStatusText(const pcap_usb_header_mmapped& complete) {
     return statusTellsIt ? text : text + " (code " + std::to_string(code) + ")";
 }
 
+// The result code a status stands for, in a file that does not keep the exact one.
+ResultCode ResultOfStatus(std::int32_t status) {
+    static constexpr ResultCode codes[] = {result::GeneralFailure,     result::Timeout,
+                                           result::DeviceNotConnected, result::MoreData,
+                                           result::IoDeviceError,      result::OperationAborted,
+                                           result::AccessDenied,       result::InvalidParameter,
+                                           result::NotEnoughMemory,    result::NotSupported};
+    for (const ResultCode code : codes) {
+        if (UsbmonStatus(code) == status) {
+            return code;
+        }
+    }
+    return result::IoDeviceError;
+}
+
 double Seconds(const pcap_usb_header_mmapped& header) {
     return double(header.ts_sec) + double(header.ts_usec) * 1e-6;
 }
@@ -309,6 +324,8 @@ namespace {
 class TransferLines {
 public:
     explicit TransferLines(const std::function<void(const std::string&)>& line) : line_(line) {}
+    explicit TransferLines(const std::function<void(const CapturedTransfer&)>& transfer)
+        : transfer_(transfer) {}
 
     void take(const pcap_pkthdr& packet, const u_char* bytes) {
         if (packet.caplen < kHeaderSize) {
@@ -363,6 +380,27 @@ private:
         const pcap_usb_setup& setup = submit.header.s.setup;
         const bool in = (setup.bmRequestType & URB_TRANSFER_IN) != 0;
         const std::span<const std::uint8_t> data = in ? arrived : std::span(submit.data);
+        if (transfer_) {
+            CapturedTransfer captured;
+            TransferRecord& record = captured.transfer.record;
+            record.busNumber = submit.header.bus_id;
+            record.address = submit.header.device_address;
+            record.in = in;
+            record.setup = {setup.bRequest, setup.wValue, setup.wIndex,
+                            (setup.bmRequestType & 0x60) == 0x40 ? RequestKind::Vendor
+                                                                 : RequestKind::Standard};
+            record.length = setup.wLength;
+            captured.completed = complete != nullptr;
+            if (complete) {
+                record.actual = complete->urb_len;
+                record.result = complete->start_frame != 0 || complete->status == 0
+                                    ? static_cast<ResultCode>(complete->start_frame)
+                                    : ResultOfStatus(complete->status);
+            }
+            captured.transfer.data.assign(data.begin(), data.end());
+            transfer_(captured);
+            return;
+        }
         const double seconds = Seconds(complete ? *complete : submit.header) - *firstSeconds_;
         char fields[160];
         std::snprintf(fields, sizeof fields,
@@ -384,7 +422,8 @@ private:
               (name.empty() ? std::string() : "  [" + std::string(name) + "]"));
     }
 
-    const std::function<void(const std::string&)>& line_;
+    std::function<void(const std::string&)> line_;
+    std::function<void(const CapturedTransfer&)> transfer_;
     std::optional<double> firstSeconds_;
     std::map<std::uint64_t, Submit> open_;
 };
@@ -398,8 +437,9 @@ std::string ReadCapture(const std::string& path,
     return file ? ReadCapture(file, path, line) : error;
 }
 
-std::string ReadCapture(std::FILE* file, const std::string& name,
-                        const std::function<void(const std::string&)>& line) {
+namespace {
+
+std::string ReadRecords(std::FILE* file, const std::string& name, TransferLines& lines) {
     char pcapError[PCAP_ERRBUF_SIZE] = {};
     pcap_t* capture = pcap_fopen_offline(file, pcapError);
     if (!capture) {
@@ -411,7 +451,6 @@ std::string ReadCapture(std::FILE* file, const std::string& name,
         problem = name + ": not a USB capture in the usbmon layout (link type " +
                   std::to_string(linkType) + ")";
     } else {
-        TransferLines lines(line);
         pcap_pkthdr* packet = nullptr;
         const u_char* bytes = nullptr;
         int outcome = 0;
@@ -425,6 +464,25 @@ std::string ReadCapture(std::FILE* file, const std::string& name,
     }
     pcap_close(capture); // closes the file
     return problem;
+}
+
+} // namespace
+
+std::string ReadCapture(std::FILE* file, const std::string& name,
+                        const std::function<void(const std::string&)>& line) {
+    TransferLines lines(line);
+    return ReadRecords(file, name, lines);
+}
+
+std::string ReadCaptureTransfers(const std::string& path,
+                                 const std::function<void(const CapturedTransfer&)>& transfer) {
+    std::string error;
+    std::FILE* file = OpenPlainFile(path, false, error);
+    if (!file) {
+        return error;
+    }
+    TransferLines lines(transfer);
+    return ReadRecords(file, path, lines);
 }
 
 } // namespace device::trace

@@ -65,6 +65,17 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
 // to its last whole record).
 std::string ReadCapture(const std::string& path,
                         const std::function<void(const std::string&)>& line);
+// A transfer as a capture file holds it: completed false for one whose complete record is not
+// in the file (a trace cut off while it was under way).
+struct CapturedTransfer {
+    RecordedTransfer transfer;
+    bool completed = false;
+};
+// The transfers of a capture file, in the order they completed, as ReadCapture reads them; the
+// result is the exact code where the file keeps it.
+std::string ReadCaptureTransfers(const std::string& path,
+                                 const std::function<void(const CapturedTransfer&)>& transfer);
+
 // The same from a stream the caller opened, which it closes; name stands for it in messages.
 std::string ReadCapture(std::FILE* file, const std::string& name,
                         const std::function<void(const std::string&)>& line);
