@@ -493,6 +493,36 @@ TEST_F(CliTest, ARunReplayedFromItsTracePrintsTheSameAndAChangedOneIsNamed) {
         << changed.err;
 }
 
+// A monitor runs on a short trace in poll mode, its last samples repeating what was recorded last.
+TEST_F(CliTest, AMonitorReplaysAShortTraceInPollMode) {
+    const CliResult recorded = RunCli({"--sim", "--trace", path("monitor.pcap"), "--json",
+                                       "monitor", "--dio", "--count", "3", "--interval", "1"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const auto dioOf = [](const std::string& out) {
+        std::vector<std::string> values;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            values.push_back(json::parse(line).at("dio").dump());
+        return values;
+    };
+    const std::vector<std::string> recordedDio = dioOf(recorded.out);
+    ASSERT_EQ(recordedDio.size(), 3u);
+
+    const CliResult polled =
+        RunCli({"--replay", path("monitor.pcap"), "--replay-mode=poll", "--json", "monitor",
+                "--dio", "--count", "6", "--interval", "1"});
+    ASSERT_EQ(polled.status, 0) << polled.err;
+    std::vector<std::string> expected = recordedDio;
+    expected.insert(expected.end(), 3, recordedDio.back());
+    EXPECT_EQ(dioOf(polled.out), expected);
+
+    const CliResult inOrder = RunCli({"--replay", path("monitor.pcap"), "--json", "monitor",
+                                      "--dio", "--count", "6", "--interval", "1"});
+    EXPECT_EQ(inOrder.status, 1) << "in order, the fourth sample's read is not in the trace";
+    EXPECT_NE(inOrder.err.find("which the capture does not hold after record"), std::string::npos)
+        << inOrder.err;
+}
+
 TEST_F(CliTest, TheMonitorRecordsAValueChangeDumpAsWell) {
     const CliResult monitor = RunCli({"--sim", "monitor", "--dio", "--counters", "--count", "5",
                                       "--interval", "1", "--vcd", path("run.vcd")});

@@ -87,6 +87,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                    "answered from it, in its order; a request it does not hold ends the run with "
                    "exit 1, naming it")
         ->option_text("FILE");
+    std::string replayMode = "order";
+    app.add_option("--replay-mode", replayMode,
+                   "order: each request the next of the trace; poll: each request the next of "
+                   "its kind, its last answer again once the trace has no more (for monitor)")
+        ->check(CLI::IsMember({"order", "poll"}))
+        ->option_text("order|poll");
     double traceMegabytes = 0;
     app.add_option("--trace-size", traceMegabytes,
                    "Each trace file holds at most MB megabytes (1,000,000 bytes; 0.5 is half); "
@@ -138,6 +144,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     if (boardOption->count() != 0)
         run.choice.board = boardIndex;
     run.choice.traceBounds.fileBytes = static_cast<std::uint64_t>(traceMegabytes * 1'000'000);
+    run.choice.replayPolling = replayMode == "poll";
     if ((traceMegabytes != 0 || run.choice.traceBounds.fileCount != 0) &&
         run.choice.tracePath.empty()) {
         err << "trevalon-cli: --trace-size and --trace-files bound a --trace FILE; nothing was "

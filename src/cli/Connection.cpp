@@ -89,7 +89,10 @@ Connection::Connection(const BoardChoice& choice)
       traceBounds_(choice.traceBounds) {
     if (!choice.replayPath.empty()) {
         std::string error;
-        auto replay = device::replay::ReplayTransport::open(choice.replayPath, error);
+        auto replay = device::replay::ReplayTransport::open(
+            choice.replayPath, error,
+            choice.replayPolling ? device::replay::ReplayTransport::Mode::Poll
+                                 : device::replay::ReplayTransport::Mode::InOrder);
         if (!replay)
             throw UsageError("--replay: " + error);
         replay_ = replay.get();

@@ -25,6 +25,7 @@ struct BoardChoice {
     std::string tracePath;                   // --trace FILE: every transfer streamed into FILE
     device::trace::StreamBounds traceBounds; // --trace-size, --trace-files
     std::string replayPath;                  // --replay FILE: the boards of a capture
+    bool replayPolling = false;              // --replay-mode=poll
 };
 
 // The boards' bus and the device library on it. With a board picked, the library's one

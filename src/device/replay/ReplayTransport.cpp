@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace device::replay {
 
@@ -28,10 +29,11 @@ std::string RecordText(std::size_t number, const trace::CapturedTransfer& captur
 
 } // namespace
 
-std::unique_ptr<ReplayTransport> ReplayTransport::open(const std::string& path,
-                                                       std::string& error) {
+std::unique_ptr<ReplayTransport> ReplayTransport::open(const std::string& path, std::string& error,
+                                                       Mode mode) {
     auto replay = std::unique_ptr<ReplayTransport>(new ReplayTransport());
     replay->path_ = path;
+    replay->mode_ = mode;
     error = trace::ReadCaptureTransfers(path, [&](const trace::CapturedTransfer& captured) {
         if (captured.completed) {
             replay->records_.push_back(captured);
@@ -40,6 +42,7 @@ std::unique_ptr<ReplayTransport> ReplayTransport::open(const std::string& path,
     if (!error.empty()) {
         return nullptr;
     }
+    replay->used_.assign(replay->records_.size(), false);
     for (const trace::CapturedTransfer& captured : replay->records_) {
         const std::pair place{captured.transfer.record.busNumber, captured.transfer.record.address};
         if (std::find(replay->boards_.begin(), replay->boards_.end(), place) ==
@@ -78,22 +81,44 @@ ReplayTransport::next(std::size_t board, bool in, const ControlSetup& setup, std
     if (!problem_.empty()) {
         return nullptr;
     }
-    if (next_ < records_.size()) {
-        const trace::CapturedTransfer& record = records_[next_];
+    const auto matches = [&](const trace::CapturedTransfer& record) {
         const trace::TransferRecord& r = record.transfer.record;
         const bool sameBoard = board < boards_.size() && boards_[board].first == r.busNumber &&
                                boards_[board].second == r.address;
-        if (sameBoard && r.in == in && r.setup.kind == setup.kind &&
-            r.setup.request == setup.request && r.setup.value == setup.value &&
-            r.setup.index == setup.index && r.length == length) {
+        return sameBoard && r.in == in && r.setup.kind == setup.kind &&
+               r.setup.request == setup.request && r.setup.value == setup.value &&
+               r.setup.index == setup.index && r.length == length;
+    };
+    const auto use = [&](std::size_t n) {
+        used_[n] = true;
+        last_ = n;
+        return &records_[n];
+    };
+    if (mode_ == Mode::InOrder) {
+        if (next_ < records_.size() && matches(records_[next_])) {
             ++next_;
-            return &record;
+            return use(next_ - 1);
+        }
+    } else {
+        // The next unused one after this request's last answer, else its last answer again.
+        std::optional<std::size_t> lastOfThis;
+        for (std::size_t n = 0; n < records_.size(); ++n) {
+            if (!matches(records_[n])) {
+                continue;
+            }
+            if (!used_[n]) {
+                return use(n);
+            }
+            lastOfThis = n;
+        }
+        if (lastOfThis) {
+            return use(*lastOfThis);
         }
     }
+    const bool any = std::find(used_.begin(), used_.end(), true) != used_.end();
     problem_ = path_ + ": the run asked " + RequestText(in, setup, length) +
                ", which the capture does not hold " +
-               (next_ == 0 ? std::string("at its start")
-                           : "after " + RecordText(next_ - 1, records_[next_ - 1]));
+               (!any ? std::string("at its start") : "after " + RecordText(last_, records_[last_]));
     return nullptr;
 }
 
@@ -120,7 +145,7 @@ ResultCode ReplayTransport::controlOut(std::size_t board, const ControlSetup& se
     }
     const std::vector<std::uint8_t>& recorded = record->transfer.data;
     if (!std::equal(data.begin(), data.end(), recorded.begin(), recorded.end())) {
-        differences_.push_back(RecordText(next_ - 1, *record) + ": sent" + codec::BytesToHex(data) +
+        differences_.push_back(RecordText(last_, *record) + ": sent" + codec::BytesToHex(data) +
                                ", recorded" + codec::BytesToHex(recorded));
     }
     return record->transfer.record.result;
@@ -139,8 +164,10 @@ std::vector<std::string> ReplayTransport::differences() const {
 std::vector<std::string> ReplayTransport::unused() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> lines;
-    for (std::size_t n = next_; n < records_.size(); ++n) {
-        lines.push_back(RecordText(n, records_[n]));
+    for (std::size_t n = 0; n < records_.size(); ++n) {
+        if (!used_[n]) {
+            lines.push_back(RecordText(n, records_[n]));
+        }
     }
     return lines;
 }

@@ -18,10 +18,17 @@ namespace device::replay {
 // with NotFound, and problem() names it and the record it came after. The boards are those of
 // the capture's transfers (by bus and address), with their product ids unknown (0): a capture
 // holds no device descriptor.
+//
+// In poll mode, for a program that polls (a monitor) on a short capture, each request is looked
+// for from after its own last answer on, whatever else the capture holds between, and a request
+// asked more often than the capture holds it gets its last recorded answer again.
 class ReplayTransport final : public UsbTransport {
 public:
+    enum class Mode { InOrder, Poll };
+
     // Null with the reason when the capture cannot be read.
-    static std::unique_ptr<ReplayTransport> open(const std::string& path, std::string& error);
+    static std::unique_ptr<ReplayTransport> open(const std::string& path, std::string& error,
+                                                 Mode mode = Mode::InOrder);
 
     std::vector<BoardDescription> findBoards() override;
     std::uint64_t busChanges() override { return 0; }
@@ -44,10 +51,13 @@ private:
                                         std::size_t length);
 
     std::string path_;
+    Mode mode_ = Mode::InOrder;
     std::vector<trace::CapturedTransfer> records_;
+    std::vector<bool> used_;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> boards_;
     mutable std::mutex mutex_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0; // in order: the next record; polling: after the last one used
+    std::size_t last_ = 0; // the last record used, when one was
     std::string problem_;
     std::vector<std::string> differences_;
 };
