@@ -330,10 +330,13 @@ TEST_F(RecorderTest, ACtrlCWhileStreamingReachesTheWaitingThreadAndTheTraceIsWho
     std::promise<pid_t> waiting;
     std::promise<bool> woken;
     std::thread waiter([&] {
-        pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        // SIGINT stays blocked here until the wait takes it up, so that a signal sent before
+        // the wait begins is not lost: it waits, pending, unless another thread takes it.
+        sigset_t waitingMask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &waitingMask);
+        sigdelset(&waitingMask, SIGINT);
         waiting.set_value(static_cast<pid_t>(::gettid()));
-        timespec longWait{30, 0};
-        woken.set_value(::nanosleep(&longWait, nullptr) == -1 && errno == EINTR);
+        woken.set_value(::sigsuspend(&waitingMask) == -1 && errno == EINTR);
     });
     const pid_t waiterId = waiting.get_future().get();
     auto wokenResult = woken.get_future();
