@@ -828,6 +828,17 @@ TEST(CaptureFiles, NeitherWriterNorReaderFollowsALinkOrOpensWhatIsNotAPlainFileO
         EXPECT_EQ(FileText(folder / "theirs"), "kept");
     }
 
+    // A folder on the way that is a link in a folder others may write: anyone could have put it.
+    ScratchFolder shared;
+    std::filesystem::create_directory(shared / "real");
+    std::filesystem::create_directory_symlink(shared / "real", shared / "runs");
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    std::string planted;
+    EXPECT_EQ(trace::CaptureWriter::create((shared / "runs" / "run.pcap").string(), planted),
+              nullptr);
+    EXPECT_NE(planted.find("runs"), std::string::npos) << planted;
+    EXPECT_FALSE(std::filesystem::exists(shared / "real" / "run.pcap"));
+
     // A plain file of one's own is emptied and written.
     const auto own = folder / "own.pcap";
     std::ofstream(own) << std::string(1000, 'x');

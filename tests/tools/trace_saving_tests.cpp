@@ -95,7 +95,7 @@ TEST_F(TraceSavingTest, ACancelledDialogSavesNothingAndAPlantedLinkIsRefused) {
     chosen = QString::fromStdString((folder / "link.pcap").string());
     chooseSave();
     ASSERT_EQ(log().size(), 1);
-    EXPECT_TRUE(log()[0].startsWith("Transfer trace not saved: " + chosen))
+    EXPECT_TRUE(log()[0].startsWith("Transfer trace not saved: Cannot write " + chosen))
         << log()[0].toStdString();
     EXPECT_TRUE(log()[0].contains("symbolic link"));
     EXPECT_EQ(std::filesystem::file_size(target), 4u);

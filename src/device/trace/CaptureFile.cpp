@@ -4,6 +4,7 @@
 
 #include "codec/HexCodec.h"
 #include "device/ResultCodes.h"
+#include "files/UserFiles.h"
 
 #include <pcap/pcap.h>
 #include <pcap/usb.h>
@@ -211,6 +212,13 @@ std::unique_ptr<CaptureWriter> CaptureWriter::create(const std::string& path, st
     handles->dead = pcap_open_dead(DLT_USB_LINUX_MMAPPED, kSnapshotLength);
     if (!handles->dead) {
         error = "libpcap could not make a capture";
+        return nullptr;
+    }
+    // The path as a whole first: a link on the way that someone else could have planted.
+    try {
+        files::CheckOutput(path);
+    } catch (const files::FileError& refused) {
+        error = refused.what();
         return nullptr;
     }
     std::FILE* file = OpenPlainFile(path, true, error);
