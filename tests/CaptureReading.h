@@ -12,7 +12,10 @@
 
 // One record of a USB capture as tshark dissects it; fields it does not show stay empty.
 struct TsharkRecord {
-    std::string urbType, bRequest, wValue, wIndex, wLength, response, status, outData, bus, address;
+    std::string urbType, bRequest, wValue, wIndex, wLength, response, status, outData, bus, address,
+        bmRequestType;
+    // GET_DESCRIPTOR(STRING): the index and language asked, and the languages or text given.
+    std::string descriptorIndex, languageId, languages, text;
 };
 
 // Every record of the capture, in file order. Empty when tshark could not read it.
@@ -21,7 +24,8 @@ inline std::vector<TsharkRecord> TsharkRecords(const std::filesystem::path& capt
         "tshark -r '" + capture.string() +
         "' -T fields -E separator='|' -e usb.urb_type -e usb.setup.bRequest -e usb.setup.wValue "
         "-e usb.setup.wIndex -e usb.setup.wLength -e usb.control.Response -e usb.urb_status "
-        "-e usb.data_fragment -e usb.bus_id -e usb.device_address 2>/dev/null";
+        "-e usb.data_fragment -e usb.bus_id -e usb.device_address -e usb.bmRequestType "
+        "-e usb.DescriptorIndex -e usb.LanguageId -e usb.wLANGID -e usb.bString 2>/dev/null";
     std::vector<TsharkRecord> records;
     std::FILE* output = ::popen(command.c_str(), "r");
     if (!output)
@@ -37,9 +41,10 @@ inline std::vector<TsharkRecord> TsharkRecords(const std::filesystem::path& capt
         std::istringstream columns(line);
         for (std::string field; std::getline(columns, field, '|');)
             fields.push_back(field);
-        fields.resize(10);
+        fields.resize(15);
         records.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
-                           fields[6], fields[7], fields[8], fields[9]});
+                           fields[6], fields[7], fields[8], fields[9], fields[10], fields[11],
+                           fields[12], fields[13], fields[14]});
     }
     return records;
 }

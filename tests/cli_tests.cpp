@@ -612,11 +612,26 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
     ASSERT_EQ(read.status, 0) << read.err;
     const CliResult shown = RunCli({"trace", "show", path("run.pcap")});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    ASSERT_EQ(CliProcess::LineCount(shown.out), 1u) << shown.out;
-    // The time comes first; the rest is what went over the wire.
-    EXPECT_EQ(shown.out.substr(shown.out.find("  ")),
-              "  1.2  IN   request 3F  value 0000  index 0000  length 14  status 0  data 0D 05 02 "
-              "02 01 04 01 02 FF FF 08 20 1F 1F\n");
+    std::vector<std::string> lines;
+    std::istringstream shownLines(shown.out);
+    for (std::string line; std::getline(shownLines, line);)
+        lines.push_back(line.substr(line.find("  ") + 2)); // the time comes first
+    // Enumeration's transfers, then the request, which reads the descriptor as enumeration did.
+    const std::string descriptorRead =
+        "1.2  IN   request 3F  value 0000  index 0000  length 14  "
+        "status 0  data 0D 05 02 02 01 04 01 02 FF FF 08 20 1F 1F  [pnp_descriptor_read]";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "1.2  IN   request 06  value 0300  index 0000  length 255  status 0  "
+                  "data 04 03 09 04  [get_descriptor]",
+                  "1.2  IN   request 06  value 0302  index 0409  length 255  status 0  "
+                  "data 16 03 55 00 53 00 42 00 2D 00 44 00 49 00 4F 00 2D 00 33 00 32 00  "
+                  "[get_descriptor]",
+                  "1.2  IN   request 3F  value 0000  index 0000  length 1  status 0  data 0D  "
+                  "[pnp_descriptor_read]",
+                  descriptorRead,
+                  descriptorRead,
+              }));
 
     std::filesystem::create_symlink(path("run.pcap"), path("planted.pcap"));
     const CliResult refused = RunCli({"--sim", "--trace", path("planted.pcap"), "detect"});
@@ -624,6 +639,102 @@ TEST_F(CliTest, TraceStreamsEveryTransferAndShowsItAgain) {
     EXPECT_NE(refused.err.find("symbolic link"), std::string::npos) << refused.err;
     EXPECT_EQ(RunCli({"trace", "show", path("run.pcap")}).out, shown.out)
         << "the file behind the link is left as it was";
+}
+
+// `list` traces what it asked too, and a bounded trace goes round its numbered files.
+TEST_F(CliTest, ListIsTracedAndABoundedTraceKeepsItsNewestFiles) {
+    const CliResult listed = RunCli({"--sim", "--trace", path("list.pcap"), "list"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const CliResult shownList = RunCli({"trace", "show", path("list.pcap")});
+    EXPECT_NE(shownList.out.find("IN   request 06  value 0302  index 0409"), std::string::npos)
+        << "the product string read: " << shownList.out;
+
+    const CliResult monitor =
+        RunCli({"--sim", "--trace", path("run.pcap"), "--trace-size", "0.004", "--trace-files", "3",
+                "monitor", "--counters", "--count", "60", "--interval", "1"});
+    ASSERT_EQ(monitor.status, 0) << monitor.err;
+    for (const char* name : {"run.pcap", "run.1.pcap", "run.2.pcap"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(path(name)));
+        EXPECT_LE(std::filesystem::file_size(path(name)), 4000u);
+        const CliResult shown = RunCli({"trace", "show", path(name)});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_NE(shown.out.find("IN   request "), std::string::npos) << shown.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("run.3.pcap"))) << "three files, in turn";
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--sim", "--trace-files", "3", "detect"},
+          {"--sim", "--trace", path("alone.pcap"), "--trace-files", "3", "detect"},
+          {"--sim", "--trace", path("zero.pcap"), "--trace-size", "0", "detect"}}) {
+        const CliResult refused = RunCli(wrong);
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_NE(refused.err.find("--trace-"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("alone.pcap")));
+}
+
+// A run replayed from its trace prints the same; a changed run ends with exit 1, naming the
+// request the trace does not hold.
+TEST_F(CliTest, ARunReplayedFromItsTracePrintsTheSameAndAChangedOneIsNamed) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"pnp"}, {"def", "read"}, {"eeprom", "read", "0x1E00", "8"}}) {
+        std::vector<std::string> traced = {"--sim", "--trace", path("run.pcap")};
+        traced.insert(traced.end(), command.begin(), command.end());
+        const CliResult recorded = RunCli(traced);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        std::vector<std::string> replayed = {"--replay", path("run.pcap")};
+        replayed.insert(replayed.end(), command.begin(), command.end());
+        const CliResult replay = RunCli(replayed);
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.out, recorded.out) << command[0];
+        EXPECT_EQ(replay.err, "") << command[0];
+    }
+    const CliResult changed =
+        RunCli({"--replay", path("run.pcap"), "eeprom", "read", "0x1E00", "4"});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.err.find("replay ended: " + path("run.pcap") +
+                               ": the run asked IN request A2 value 1E00 index 1E00 length 4 "
+                               "[eeprom_read], which the capture does not hold after record 4"),
+              std::string::npos)
+        << changed.err;
+    EXPECT_NE(changed.err.find("never asked for: record 5 (IN request A2 value 1E00 index 1E00 "
+                               "length 8 [eeprom_read])"),
+              std::string::npos)
+        << changed.err;
+}
+
+// A monitor runs on a short trace in poll mode, its last samples repeating what was recorded last.
+TEST_F(CliTest, AMonitorReplaysAShortTraceInPollMode) {
+    const CliResult recorded = RunCli({"--sim", "--trace", path("monitor.pcap"), "--json",
+                                       "monitor", "--dio", "--count", "3", "--interval", "1"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const auto dioOf = [](const std::string& out) {
+        std::vector<std::string> values;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            json sample = json::parse(line);
+            sample.erase("ms"); // the replay keeps the values, not the times
+            values.push_back(sample.dump());
+        }
+        return values;
+    };
+    const std::vector<std::string> recordedDio = dioOf(recorded.out);
+    ASSERT_EQ(recordedDio.size(), 3u);
+
+    const CliResult polled =
+        RunCli({"--replay", path("monitor.pcap"), "--replay-mode=poll", "--json", "monitor",
+                "--dio", "--count", "6", "--interval", "1"});
+    ASSERT_EQ(polled.status, 0) << polled.err;
+    std::vector<std::string> expected = recordedDio;
+    expected.insert(expected.end(), 3, recordedDio.back());
+    EXPECT_EQ(dioOf(polled.out), expected);
+
+    const CliResult inOrder = RunCli({"--replay", path("monitor.pcap"), "--json", "monitor",
+                                      "--dio", "--count", "6", "--interval", "1"});
+    EXPECT_EQ(inOrder.status, 1) << "in order, the fourth sample's read is not in the trace";
+    EXPECT_NE(inOrder.err.find("which the capture does not hold after record"), std::string::npos)
+        << inOrder.err;
 }
 
 TEST_F(CliTest, TheMonitorRecordsTheSameValuesIntoAValueChangeDump) {
@@ -796,7 +907,8 @@ TEST_F(CliTest, ATraceThatCannotBeWrittenEndsWithExit1) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     std::ifstream err(path("err.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}),
-              "trevalon-cli: --trace: the trace file could no longer be written\n");
+              "trevalon-cli: --trace: the trace could no longer be written: run.pcap: File too "
+              "large\n");
 }
 
 TEST_F(CliTest, AnOutputFileIsMadeOnlyOnceTheCommandRunsAndOnlyOverItsOwnKind) {
@@ -837,7 +949,8 @@ TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
     ASSERT_EQ(RunCli({"--sim", "--trace", path("run.pcap"), "pnp"}).status, 0);
     const CliResult whole = RunCli({"trace", "show", path("run.pcap")});
     ASSERT_EQ(whole.status, 0) << whole.err;
-    ASSERT_EQ(CliProcess::LineCount(whole.out), 2u) << whole.out;
+    // The enumeration's four transfers, then the descriptor's two reads.
+    ASSERT_EQ(CliProcess::LineCount(whole.out), 6u) << whole.out;
     std::string bytes;
     {
         std::ifstream file(path("run.pcap"), std::ios::binary);
@@ -861,8 +974,8 @@ TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
 
     const json document = json::parse(RunCli({"--json", "trace", "show", path("cut.pcap")}).out);
     EXPECT_EQ(document.at("complete"), false);
-    ASSERT_GE(document.at("transfers").size(), 1u);
-    json first = document.at("transfers")[0];
+    ASSERT_GE(document.at("transfers").size(), 5u);
+    json first = document.at("transfers")[4]; // the descriptor's first read, after enumeration
     EXPECT_TRUE(first.at("time_s").is_number());
     first.erase("time_s");
     EXPECT_EQ(first, (json{{"board", "1.2"},
@@ -872,7 +985,8 @@ TEST_F(CliTest, ACutTraceShowsWhatItHoldsAndSaysItEndsEarly) {
                            {"index", 0},
                            {"length", 1},
                            {"status", "0"},
-                           {"data", "0D"}}));
+                           {"data", "0D"},
+                           {"name", "pnp_descriptor_read"}}));
 
     write("not.pcap", "not a capture at all\n");
     const CliResult notATrace = RunCli({"trace", "show", path("not.pcap")});

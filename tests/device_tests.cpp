@@ -38,9 +38,9 @@ public:
         answers_[request] = std::move(reply);
     }
 
-    std::vector<BoardDescription> enumerate() override {
+    std::vector<BoardDescription> findBoards() override {
         ++enumerations;
-        return inner_.enumerate();
+        return inner_.findBoards();
     }
 
     std::uint64_t busChanges() override { return inner_.busChanges(); }
@@ -81,6 +81,16 @@ std::shared_ptr<sim::FirmwareModel> MakeBoard(std::uint16_t productId, std::stri
 
 class LibraryTest : public ::testing::Test {
 protected:
+    // Plugs the board and lets the library enumerate it, so that the transfers recorded from
+    // then on are the test's own.
+    std::shared_ptr<sim::FirmwareModel>
+    plugEnumerated(std::shared_ptr<sim::FirmwareModel> board = nullptr) {
+        board = bus.plug(std::move(board));
+        library.GetDevices();
+        transport.transfers.clear();
+        return board;
+    }
+
     sim::SimulatedBus bus;
     RecordingTransport transport{bus};
     TransportDeviceLibrary library{transport};
@@ -237,7 +247,7 @@ TEST_F(LibraryTest, VendorReadLongerThanItsBufferIsRefusedUnsent) {
 }
 
 TEST_F(LibraryTest, VendorReadAsksForExactlyTheLengthAndReportsWhatCame) {
-    bus.plug();
+    plugEnumerated();
     std::array<std::uint8_t, 64> data{};
     std::uint32_t length = 4;
     ASSERT_EQ(library.GenericVendorRead(diOnly, vendor::IdentityRequest, vendor::IdentityValue,
@@ -295,7 +305,7 @@ TEST_F(LibraryTest, FailuresReachTheCallerWithNothingReceived) {
 }
 
 TEST_F(LibraryTest, EepromByteRoundTripsWithTheAddressInValueAndIndex) {
-    auto board = bus.plug();
+    auto board = plugEnumerated();
     ASSERT_EQ(vendor::EEPROMWrite(library, 0x1E05, 0x5C), result::Success);
     EXPECT_EQ(board->eepromByte(0x1E05), 0x5C);
 
@@ -323,7 +333,7 @@ TEST_F(LibraryTest, LengthPrefixedTableReadsLengthThenWholeTable) {
         std::uint32_t received;
         std::size_t transfers;
     } cases[] = {{0xFF, 0, 0, 1}, {0x00, 0, 0, 1}, {0x03, 3, 4, 2}, {0xFE, 254, 255, 2}};
-    auto board = bus.plug();
+    auto board = plugEnumerated();
     for (std::uint16_t n = 1; n < 256; ++n) {
         board->setEepromByte(vendor::DefTableAddress + n, static_cast<std::uint8_t>(n));
     }
@@ -349,7 +359,7 @@ TEST_F(LibraryTest, LengthPrefixedTableReadsLengthThenWholeTable) {
 }
 
 TEST_F(LibraryTest, LengthPrefixedTableStopsAtAFailedOrEmptyLengthRead) {
-    auto board = bus.plug();
+    auto board = plugEnumerated();
     board->setEepromByte(vendor::DefTableAddress, 0x05);
 
     bus.failRequest(vendor::EepromRequest, result::IoDeviceError);
@@ -438,7 +448,7 @@ TEST_F(LibraryTest, CounterModeCallsCarryBlockCounterAndControlWord) {
 }
 
 TEST_F(LibraryTest, CounterCallsRefuseBadIndicesUnsent) {
-    bus.plug(MakeBoard(1, "CTR", 0, 2));
+    plugEnumerated(MakeBoard(1, "CTR", 0, 2));
     double hz = 100.0;
     double negative = -1.0;
     double notANumber = std::numeric_limits<double>::quiet_NaN();
@@ -459,7 +469,7 @@ TEST_F(LibraryTest, CounterCallsRefuseBadIndicesUnsent) {
 }
 
 TEST_F(LibraryTest, OutputFrequencyIsSentInMillihertzAndReadBack) {
-    bus.plug(MakeBoard(1, "CTR", 0, 1));
+    plugEnumerated(MakeBoard(1, "CTR", 0, 1));
     // 999.000 Hz actually set.
     transport.answer(vendor::CounterOutputFrequencyRequest,
                      {0x58, 0x3E, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x00});
@@ -484,7 +494,7 @@ namespace {
 // A bus whose one board claims to have delivered far more than it was given room for.
 class OverclaimingTransport final : public UsbTransport {
 public:
-    std::vector<BoardDescription> enumerate() override {
+    std::vector<BoardDescription> findBoards() override {
         return {BoardDescription{0x1234, "BIG", 0xFFFFFFFFu, 0xFFFFFFFFu}};
     }
     std::uint64_t busChanges() override { return 0; }
@@ -542,7 +552,7 @@ namespace {
 // A bus with one board that is there but cannot be opened, as without the access rights.
 class LockedBoardTransport final : public UsbTransport {
 public:
-    std::vector<BoardDescription> enumerate() override {
+    std::vector<BoardDescription> findBoards() override {
         BoardDescription board{0x0ABC, "", 0, 0};
         board.openResult = result::AccessDenied;
         return {board};
@@ -629,7 +639,7 @@ namespace {
 // One board whose descriptor read failed while it was enumerated; it answers now.
 class UncountedBoardTransport final : public UsbTransport {
 public:
-    std::vector<BoardDescription> enumerate() override {
+    std::vector<BoardDescription> findBoards() override {
         BoardDescription board{0x0ABC, "UNCOUNTED", 0, 0};
         board.countsKnown = false;
         return {board};
@@ -664,7 +674,7 @@ TEST(LibraryOverUncountedBoard, CountsAreReadAgainWhileTheyAreUnknown) {
     EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
               result::IoDeviceError)
         << "unknown counts are not given as 0";
-    EXPECT_EQ(transport.reads, 1);
+    EXPECT_EQ(transport.reads, 2) << "once while enumerating, once more when asked";
 
     transport.failure = result::Success;
     EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
@@ -696,7 +706,7 @@ public:
     HungBoardsTransport(int boards, std::chrono::milliseconds timeOut)
         : boards_(boards), timeOut_(timeOut) {}
 
-    std::vector<BoardDescription> enumerate() override {
+    std::vector<BoardDescription> findBoards() override {
         overlaps += enumerating_.exchange(true);
         std::vector<BoardDescription> found;
         for (int board = 0; board < boards_; ++board) {

@@ -17,7 +17,7 @@ constexpr std::uint16_t MaxTransfers = 5000;
 // A board that answers every read in full.
 class AnsweringTransport : public device::UsbTransport {
 public:
-    std::vector<device::BoardDescription> enumerate() override {
+    std::vector<device::BoardDescription> findBoards() override {
         device::BoardDescription board;
         board.busNumber = 3;
         board.address = 7;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    recorder.enumerate();
+    device::Enumerate(recorder);
     std::vector<std::uint8_t> data(TransferLength);
     // Bounded, should the test never kill it: then it waits a while and ends.
     for (std::uint16_t count = 0; count < MaxTransfers; ++count) {

@@ -373,7 +373,24 @@ TYPED_TEST(TraceOverTransport, TsharkReadsEachTransferAsItWentAndCame) {
     const auto capture = folder / "trace.pcap";
     trace::TransferRecorder recorder(this->backend.transport());
     ASSERT_EQ(recorder.streamTo(capture.string()), "");
-    ASSERT_EQ(recorder.enumerate().size(), 1u);
+    const std::vector<BoardDescription> found = Enumerate(recorder);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "BOARD");
+    EXPECT_EQ(found[0].dioByteCount, 4u);
+
+    // Enumeration asks for the product string, as tshark reads it: its language, then the text.
+    std::vector<std::uint8_t> descriptor(14);
+    std::uint32_t descriptorLength = 0;
+    board->controlIn({vendor::PnpRequest, 0, 0}, descriptor, descriptorLength);
+    descriptor.resize(descriptorLength);
+    ASSERT_EQ(descriptor.size(), std::size_t{descriptor.at(0)} + 1);
+    const struct {
+        std::string index, language, languages, text;
+    } strings[] = {{"0x00", "0x0000", "0x0409", ""}, {"0x02", "0x0409", "", "BOARD"}};
+    // Then the PNP descriptor's length byte and the descriptor whole: what the board answers
+    // when asked directly.
+    const std::vector<std::uint8_t> pnpReads[] = {{descriptor[0]}, descriptor};
+    constexpr std::size_t enumerationRecords = 2 * (std::size(strings) + std::size(pnpReads));
 
     struct Row {
         const char* name;
@@ -440,11 +457,36 @@ TYPED_TEST(TraceOverTransport, TsharkReadsEachTransferAsItWentAndCame) {
 
     recorder.flushStream();
     const std::vector<TsharkRecord> records = TsharkRecords(capture);
-    ASSERT_EQ(records.size(), 2 * std::size(rows)) << "a submit and a complete per transfer";
-    for (std::size_t n = 0; n < std::size(rows); ++n) {
-        const Row& row = rows[n];
+    ASSERT_EQ(records.size(), enumerationRecords + 2 * std::size(rows))
+        << "a submit and a complete per transfer";
+    for (std::size_t n = 0; n < enumerationRecords / 2; ++n) {
         const TsharkRecord& submit = records[2 * n];
         const TsharkRecord& complete = records[2 * n + 1];
+        SCOPED_TRACE("enumeration transfer " + std::to_string(n));
+        EXPECT_EQ(submit.bus + "." + submit.address, "1.2");
+        EXPECT_EQ(complete.status, "0");
+        if (n < std::size(strings)) {
+            EXPECT_EQ(submit.bmRequestType, "0x80") << "a standard request";
+            EXPECT_EQ(submit.bRequest, "6") << "GET_DESCRIPTOR";
+            EXPECT_EQ(submit.wLength, "255");
+            EXPECT_EQ(submit.descriptorIndex, strings[n].index);
+            EXPECT_EQ(submit.languageId, strings[n].language);
+            EXPECT_EQ(complete.languages, strings[n].languages);
+            EXPECT_EQ(complete.text, strings[n].text);
+            continue;
+        }
+        const std::vector<std::uint8_t>& answer = pnpReads[n - std::size(strings)];
+        EXPECT_EQ(submit.bmRequestType, "0xc0");
+        EXPECT_EQ(submit.bRequest, std::to_string(vendor::PnpRequest));
+        EXPECT_EQ(submit.wValue, "0x0000");
+        EXPECT_EQ(submit.wIndex, "0");
+        EXPECT_EQ(submit.wLength, std::to_string(answer.size()));
+        EXPECT_EQ(complete.response, HexText(answer));
+    }
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        const Row& row = rows[n];
+        const TsharkRecord& submit = records[enumerationRecords + 2 * n];
+        const TsharkRecord& complete = records[enumerationRecords + 2 * n + 1];
         SCOPED_TRACE(row.name);
         char value[8];
         std::snprintf(value, sizeof value, "0x%04x", row.setup.value);
@@ -459,9 +501,9 @@ TYPED_TEST(TraceOverTransport, TsharkReadsEachTransferAsItWentAndCame) {
         EXPECT_EQ(complete.response, HexText(arrived[n]));
         EXPECT_EQ(complete.status, std::to_string(trace::UsbmonStatus(row.result)));
     }
-    EXPECT_EQ(records[5].status, std::to_string(-EPIPE));
-    EXPECT_EQ(records[9].status, std::to_string(-ECONNRESET));
-    EXPECT_EQ(records[11].status, std::to_string(-ENODEV));
+    EXPECT_EQ(records[enumerationRecords + 5].status, std::to_string(-EPIPE));
+    EXPECT_EQ(records[enumerationRecords + 9].status, std::to_string(-ECONNRESET));
+    EXPECT_EQ(records[enumerationRecords + 11].status, std::to_string(-ENODEV));
 }
 
 // ---- The libusb transport alone ----

@@ -27,7 +27,7 @@ class HungBoards final : public device::UsbTransport {
 public:
     explicit HungBoards(int boards) : boards_(boards) {}
 
-    std::vector<device::BoardDescription> enumerate() override {
+    std::vector<device::BoardDescription> findBoards() override {
         std::vector<device::BoardDescription> found;
         for (int board = 0; board < boards_; ++board) {
             std::this_thread::sleep_for(kTimeOut);

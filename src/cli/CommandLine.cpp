@@ -87,6 +87,28 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                    "Streams every USB control transfer of the run into FILE, a capture that "
                    "Wireshark reads (see `trace show`)")
         ->option_text("FILE");
+    app.add_option("--replay", run.choice.replayPath,
+                   "The boards are those of a trace written with --trace: each request is "
+                   "answered from it, in its order; a request it does not hold ends the run with "
+                   "exit 1, naming it")
+        ->option_text("FILE");
+    std::string replayMode = "order";
+    app.add_option("--replay-mode", replayMode,
+                   "order: each request the next of the trace; poll: each request the next of "
+                   "its kind, its last answer again once the trace has no more (for monitor)")
+        ->check(CLI::IsMember({"order", "poll"}))
+        ->option_text("order|poll");
+    double traceMegabytes = 0;
+    app.add_option("--trace-size", traceMegabytes,
+                   "Each trace file holds at most MB megabytes (1,000,000 bytes; 0.5 is half); "
+                   "the trace goes on in FILE's numbered files: run.1.pcap, run.2.pcap and so on")
+        ->check(CLI::Range(0.001, 1'000'000.0))
+        ->option_text("MB");
+    app.add_option("--trace-files", run.choice.traceBounds.fileCount,
+                   "With --trace-size: at most N files, each new one taking the place of the "
+                   "oldest, so that the trace keeps the most recent N x MB")
+        ->check(CLI::Range(1u, 100'000u))
+        ->option_text("N");
     std::uint32_t boardIndex = 0;
     CLI::Option* boardOption =
         app.add_option("--board", boardIndex, "The board to use, by its index in `list`")
@@ -127,6 +149,18 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
     if (boardOption->count() != 0)
         run.choice.board = boardIndex;
+    run.choice.traceBounds.fileBytes = static_cast<std::uint64_t>(traceMegabytes * 1'000'000);
+    run.choice.replayPolling = replayMode == "poll";
+    if ((traceMegabytes != 0 || run.choice.traceBounds.fileCount != 0) &&
+        run.choice.tracePath.empty()) {
+        err << "trevalon-cli: --trace-size and --trace-files bound a --trace FILE; nothing was "
+               "sent\n";
+        return ExitUsage;
+    }
+    if (run.choice.traceBounds.fileCount != 0 && traceMegabytes == 0) {
+        err << "trevalon-cli: --trace-files needs --trace-size; nothing was sent\n";
+        return ExitUsage;
+    }
     const auto runCommand = [&]() -> int {
         try {
             // What the command will write is refused now, before anything is sent.
@@ -155,10 +189,16 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         int status = runCommand();
         if (!OutputWritten(out, err) && status == ExitSuccess)
             status = ExitBoardFailure;
-        if (run.connection && !run.connection->traceProblem().empty()) {
-            err << "trevalon-cli: --trace: " << run.connection->traceProblem() << '\n';
-            if (status == ExitSuccess)
+        // A trace that stopped being written was said on standard error when it happened.
+        if (run.connection && !run.connection->traceProblem().empty() && status == ExitSuccess)
+            status = ExitBoardFailure;
+        if (run.connection) {
+            for (const std::string& note : run.connection->replayNotes())
+                err << "trevalon-cli: " << note << '\n';
+            if (const std::string problem = run.connection->replayProblem(); !problem.empty()) {
+                err << "trevalon-cli: replay ended: " << problem << '\n';
                 status = ExitBoardFailure;
+            }
         }
         return status;
     };

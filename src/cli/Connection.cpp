@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cli {
 
@@ -84,8 +85,19 @@ std::string BoardList(const std::vector<device::BoardDescription>& boards, bool 
 } // namespace
 
 Connection::Connection(const BoardChoice& choice)
-    : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath) {
-    if (choice.simulated) {
+    : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath),
+      traceBounds_(choice.traceBounds) {
+    if (!choice.replayPath.empty()) {
+        std::string error;
+        auto replay = device::replay::ReplayTransport::open(
+            choice.replayPath, error,
+            choice.replayPolling ? device::replay::ReplayTransport::Mode::Poll
+                                 : device::replay::ReplayTransport::Mode::InOrder);
+        if (!replay)
+            throw UsageError("--replay: " + error);
+        replay_ = replay.get();
+        transport_ = std::move(replay);
+    } else if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
         for (std::uint32_t n = 0; n < std::max<std::uint32_t>(choice.simulatedBoards, 1); ++n)
             simulatedBoards_.push_back(bus->plug());
@@ -105,10 +117,39 @@ Connection::Connection(const BoardChoice& choice)
         throw UsageError("built without libusb: only --sim is available");
 #endif
     }
+    // Idle until the trace's file is made: the transfers only pass through it.
+    recorder_ = std::make_unique<device::trace::TransferRecorder>(*transport_);
 }
 
 std::string Connection::traceProblem() const {
-    return recorder_ ? recorder_->streamProblem() : std::string();
+    return tracing_ ? recorder_->streamProblem() : std::string();
+}
+
+std::vector<std::string> Connection::replayNotes() const {
+    std::vector<std::string> notes;
+    if (!replay_)
+        return notes;
+    for (const std::string& difference : replay_->differences())
+        notes.push_back("replay: data differs at " + difference);
+    for (const std::string& record : replay_->unused())
+        notes.push_back("replay: never asked for: " + record);
+    return notes;
+}
+
+std::string Connection::replayProblem() const {
+    return replay_ ? replay_->problem() : std::string();
+}
+
+void Connection::startTrace() {
+    if (tracing_ || tracePath_.empty())
+        return;
+    if (const std::string error = recorder_->streamTo(tracePath_, traceBounds_); !error.empty())
+        throw UsageError("--trace: " + error);
+    // Said when it happens, as a long run may go on for hours after.
+    recorder_->onStreamProblem([](const std::string& problem) {
+        std::fprintf(stderr, "trevalon-cli: --trace: %s\n", problem.c_str());
+    });
+    tracing_ = true;
 }
 
 Connection::~Connection() = default;
@@ -121,20 +162,7 @@ std::vector<device::sim::FirmwareModel*> Connection::simulatedBoards() const {
 }
 
 std::vector<device::BoardDescription> Connection::boards() {
-    openTrace();
-    return transport_->enumerate();
-}
-
-device::UsbTransport& Connection::openTrace() {
-    if (tracePath_.empty())
-        return *transport_;
-    if (!recorder_) {
-        std::string error;
-        recorder_ = device::trace::OpenStreamingRecorder(*transport_, tracePath_, error);
-        if (!recorder_)
-            throw UsageError("--trace: " + error);
-    }
-    return *recorder_;
+    return device::Enumerate(*recorder_);
 }
 
 device::DeviceLibrary& Connection::library() {
@@ -142,16 +170,19 @@ device::DeviceLibrary& Connection::library() {
         return *pickedLibrary_;
     if (library_)
         return *library_;
-    const std::vector<device::BoardDescription> attached = transport_->enumerate();
-    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(attached.size(), 32));
+    // Counted without asking the boards anything: the run's trace (and a replay of it) holds
+    // the library's own enumeration only. The boards are asked for the refusal's list alone.
+    const auto count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(transport_->findBoards().size(), 32));
     if (picked_ && *picked_ >= count)
         throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
-                         std::to_string(count) + " attached" + BoardList(attached, simulated_));
+                         std::to_string(count) + " attached" + BoardList(boards(), simulated_));
     if (!picked_ && count > 1)
         throw UsageError("several boards are attached; pick one with --board N:" +
-                         BoardList(attached, simulated_));
+                         BoardList(boards(), simulated_));
     // The board choice stands, so the command runs: only now is the trace's file made.
-    library_ = std::make_unique<device::TransportDeviceLibrary>(openTrace());
+    startTrace();
+    library_ = std::make_unique<device::TransportDeviceLibrary>(*recorder_);
     if (!picked_)
         return *library_;
     pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);

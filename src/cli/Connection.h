@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
+#include "device/replay/ReplayTransport.h"
 #include "device/sim/FirmwareModel.h"
 #include "device/trace/TransferRecorder.h"
 
@@ -18,10 +19,13 @@ namespace cli {
 struct BoardChoice {
     // --sim: the simulated board in its factory state; --board-state keeps its state in a file.
     bool simulated = false;
-    std::uint32_t simulatedBoards = 1;   // --sim-boards, for trying list and --board
-    std::optional<std::uint16_t> vendor; // --vendor; otherwise the build's vendor id
-    std::optional<std::uint32_t> board;  // --board N
-    std::string tracePath;               // --trace FILE: every transfer streamed into FILE
+    std::uint32_t simulatedBoards = 1;       // --sim-boards, for trying list and --board
+    std::optional<std::uint16_t> vendor;     // --vendor; otherwise the build's vendor id
+    std::optional<std::uint32_t> board;      // --board N
+    std::string tracePath;                   // --trace FILE: every transfer streamed into FILE
+    device::trace::StreamBounds traceBounds; // --trace-size, --trace-files
+    std::string replayPath;                  // --replay FILE: the boards of a capture
+    bool replayPolling = false;              // --replay-mode=poll
 };
 
 // The boards' bus and the device library on it. With a board picked, the library's one
@@ -32,9 +36,12 @@ public:
     explicit Connection(const BoardChoice& choice);
     ~Connection();
 
-    // Every board on the bus, as the bus describes it; the command that asks runs, so the
-    // trace's file is made.
+    // Every board on the bus, as the bus describes it; what enumeration sends is in the trace
+    // once it is made.
     std::vector<device::BoardDescription> boards();
+    // Makes the trace's file, once the command is known to run (library() does it itself).
+    // Throws UsageError when the file cannot be written.
+    void startTrace();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
     device::sim::FirmwareModel* simulatedBoard() const {
@@ -50,18 +57,21 @@ public:
 
     // Why the trace stopped being written before the end, or empty.
     std::string traceProblem() const;
+    // With --replay: what the replay found, one line each (data sent that differs, the records
+    // not asked for), and why it ended early (empty when it did not).
+    std::vector<std::string> replayNotes() const;
+    std::string replayProblem() const;
 
 private:
-    // The transport the library talks through: the recorder around the bus once the trace's
-    // file is made (here, at the first use), the bus itself without --trace.
-    device::UsbTransport& openTrace();
-
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
     std::string tracePath_;
+    device::trace::StreamBounds traceBounds_;
+    bool tracing_ = false;
     std::vector<std::shared_ptr<device::sim::FirmwareModel>> simulatedBoards_;
     std::unique_ptr<device::UsbTransport> transport_;
-    // Between the bus and the library, when the transfers are traced.
+    device::replay::ReplayTransport* replay_ = nullptr; // the transport, when replaying
+    // Between the bus and everything that talks to it: it records once the trace is made.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;

@@ -8,6 +8,8 @@ namespace cli {
 namespace {
 
 int run_list(Run& run) {
+    // The list's enumeration goes into the trace as well.
+    run.bus().startTrace();
     const auto boards = run.bus().boards();
     ordered_json list = ordered_json::array();
     std::string plain;

@@ -25,9 +25,15 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 // One transfer's line as its fields: "<seconds>  <bus>.<address>  IN  request 3F  value 0000
-// index 0000  length 14  status <text>  data <hex or ->".
+// index 0000  length 14  status <text>  data <hex or ->  [<name>]", the name only for a request
+// the program knows.
 ordered_json TransferJson(const std::string& line) {
-    const std::vector<std::string> w = Words(line);
+    std::vector<std::string> w = Words(line);
+    std::string name;
+    if (!w.empty() && w.back().size() > 2 && w.back().front() == '[' && w.back().back() == ']') {
+        name = w.back().substr(1, w.back().size() - 2);
+        w.pop_back();
+    }
     const auto hex = [](const std::string& text) { return std::stoul(text, nullptr, 16); };
     std::size_t data = w.size();
     while (data > 0 && w[data - 1] != "data")
@@ -41,9 +47,13 @@ ordered_json TransferJson(const std::string& line) {
     for (std::size_t n = data; n < w.size(); ++n)
         if (w[n] != "-")
             bytes += (bytes.empty() ? "" : " ") + w[n];
-    return {{"time_s", std::stod(w[0])},   {"board", w[1]},      {"direction", w[2]},
-            {"request", hex(w[4])},        {"value", hex(w[6])}, {"index", hex(w[8])},
-            {"length", std::stoul(w[10])}, {"status", status},   {"data", bytes}};
+    ordered_json transfer = {
+        {"time_s", std::stod(w[0])},   {"board", w[1]},      {"direction", w[2]},
+        {"request", hex(w[4])},        {"value", hex(w[6])}, {"index", hex(w[8])},
+        {"length", std::stoul(w[10])}, {"status", status},   {"data", bytes}};
+    if (!name.empty())
+        transfer["name"] = name;
+    return transfer;
 }
 
 // Needs no board: the file is all there is.

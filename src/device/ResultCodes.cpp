@@ -16,6 +16,7 @@ constexpr std::pair<ResultCode, std::string_view> kTexts[] = {
     {result::InvalidFunction, "The function is not valid for this device."},
     {result::AccessDenied, "Access to the device was denied."},
     {result::NotEnoughMemory, "There is not enough memory to complete the operation."},
+    {result::WriteFault, "A file could not be written."},
     {result::GeneralFailure, "The device did not respond as expected."},
     {result::ShortRead, "The device sent fewer bytes than it announced."},
     {result::NotSupported, "The request is not supported."},

@@ -11,6 +11,8 @@ namespace result {
 inline constexpr ResultCode Success = 0;
 inline constexpr ResultCode InvalidFunction = 1;
 inline constexpr ResultCode NotEnoughMemory = 8;
+// A file of the program's own, such as a streamed trace, could not be written (ERROR_WRITE_FAULT).
+inline constexpr ResultCode WriteFault = 29;
 inline constexpr ResultCode GeneralFailure = 31; // the board did not respond as expected
 // A reply that ended before the length it announced (ERROR_HANDLE_EOF).
 inline constexpr ResultCode ShortRead = 38;

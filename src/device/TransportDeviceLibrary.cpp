@@ -77,7 +77,7 @@ const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notic
 void TransportDeviceLibrary::enumerate(std::uint64_t changes) {
     enumeratingAtChange_ = changes;
     enumerationWaitedFor_ = false;
-    enumerating_ = std::async(std::launch::async, [this] { return transport_.enumerate(); });
+    enumerating_ = std::async(std::launch::async, [this] { return Enumerate(transport_); });
 }
 
 bool TransportDeviceLibrary::enumerationEnded() {

@@ -28,6 +28,8 @@ struct BoardDescription {
     // Where the board sits, as the bus numbers it (transfer traces name boards by these).
     std::uint16_t busNumber = 0;
     std::uint8_t address = 0;
+    // Which string descriptor holds the product name; 0 when the board has none.
+    std::uint8_t productStringIndex = 0;
 };
 
 // The most data bytes a control transfer's setup packet can ask for: wLength is 16 bits.
@@ -37,12 +39,22 @@ inline constexpr std::size_t SetupPacketMaxLength = 0xFFFF;
 // no more than 4096.
 inline constexpr std::size_t PlatformMaxTransferLength = 4096;
 
-// The vendor-type setup packet of a control transfer; the length is the span's size.
+// Vendor requests are the board's own; the standard ones are those every USB device answers
+// (GET_DESCRIPTOR, to read the product string while enumerating).
+enum class RequestKind : std::uint8_t { Vendor, Standard };
+
+// The setup packet of a control transfer to the device; the length is the span's size.
 struct ControlSetup {
     std::uint8_t request = 0;
     std::uint16_t value = 0;
     std::uint16_t index = 0;
+    RequestKind kind = RequestKind::Vendor;
 };
+
+// bmRequestType of a control transfer to the device.
+constexpr std::uint8_t RequestType(bool in, RequestKind kind) {
+    return static_cast<std::uint8_t>((in ? 0x80 : 0x00) | (kind == RequestKind::Vendor ? 0x40 : 0));
+}
 
 // What the library logic needs of a bus: find the boards, notice them come and go, and move
 // control transfers. Boards are addressed by their place in the last enumeration.
@@ -50,7 +62,11 @@ class UsbTransport {
 public:
     virtual ~UsbTransport() = default;
 
-    virtual std::vector<BoardDescription> enumerate() = 0;
+    // Finds and opens the boards, with their product ids and places, and asks them nothing:
+    // Enumerate() reads the product string (productStringIndex) and the counts (when not
+    // countsKnown) through whatever wraps this transport, so that a recorder sees what
+    // enumeration sent.
+    virtual std::vector<BoardDescription> findBoards() = 0;
 
     // The most data bytes one control transfer can carry; longer transfers are refused. Every
     // transport has the platform's limit, the simulated one too, so that what works on it
@@ -69,5 +85,11 @@ public:
     virtual ResultCode controlOut(std::size_t board, const ControlSetup& setup,
                                   std::span<const std::uint8_t> data) = 0;
 };
+
+// Finds the boards on transport and reads, through it, each one's product string and its DIO
+// byte and counter block counts when findBoards() left them to be asked. A board that lets a
+// request time out is described as not answering (openResult Timeout) and asked nothing more: each
+// further request would wait as long again.
+std::vector<BoardDescription> Enumerate(UsbTransport& transport);
 
 } // namespace device

@@ -95,8 +95,12 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
     form->setDetectionNote(QString::fromStdString(detectionNote));
-    if (trace.recorder)
+    if (trace.recorder) {
         new tools::TraceSaving(form->ListData, *trace.recorder);
+        TMainForm* window = &*form;
+        new tools::TraceStreamWatch(form->ListData, *trace.recorder,
+                                    [window](std::uint32_t code) { window->ShowResult(code); });
+    }
     // A signal may come while the start-up box is open, before the window is shown.
     bool endAsked = false;
     BoxesCloseOnShow boxesClose;

@@ -2,6 +2,7 @@
 
 #include "Memo.h"
 
+#include "device/ResultCodes.h"
 #include "device/trace/TransferRecorder.h"
 
 #include <QFileDialog>
@@ -80,6 +81,27 @@ void TraceSaving::saveTransferTrace() {
     else
         log_.append(QStringLiteral("Transfer trace not saved: %1")
                         .arg(QString::fromLocal8Bit(problem.c_str())));
+}
+
+TraceStreamWatch::TraceStreamWatch(QPlainTextEdit* memo, device::trace::TransferRecorder& recorder,
+                                   ShowResult showResult)
+    : QObject(memo), log_(memo), recorder_(recorder), showResult_(std::move(showResult)) {
+    setObjectName(QStringLiteral("traceStreamWatch"));
+    recorder_.onStreamProblem([this](const std::string& problem) {
+        const QString text = QString::fromLocal8Bit(problem.c_str());
+        QMetaObject::invokeMethod(
+            this, [this, text] { tell(text); }, Qt::QueuedConnection);
+    });
+}
+
+TraceStreamWatch::~TraceStreamWatch() {
+    recorder_.onStreamProblem({});
+}
+
+void TraceStreamWatch::tell(const QString& problem) {
+    log_.separate();
+    log_.append(QStringLiteral("Transfer trace stopped: %1").arg(problem));
+    showResult_(device::result::WriteFault);
 }
 
 } // namespace tools

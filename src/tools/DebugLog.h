@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QMenu;
@@ -59,6 +60,25 @@ private:
     DebugLog log_;
     const device::trace::TransferRecorder& recorder_;
     TraceFileChooser chooser_;
+};
+
+// Tells in the debug log and on the result line, at once, that the streamed trace stopped because
+// its file could no longer be written. Made and used on the window's thread; the recorder may
+// find the problem on any thread.
+class TraceStreamWatch : public QObject {
+    Q_OBJECT
+public:
+    using ShowResult = std::function<void(std::uint32_t code)>;
+    TraceStreamWatch(QPlainTextEdit* memo, device::trace::TransferRecorder& recorder,
+                     ShowResult showResult);
+    ~TraceStreamWatch() override;
+
+private:
+    void tell(const QString& problem);
+
+    DebugLog log_;
+    device::trace::TransferRecorder& recorder_;
+    ShowResult showResult_;
 };
 
 } // namespace tools

@@ -79,12 +79,6 @@ TEST(CardDetectionReportTest, ReportsTheBoardAndItsFirmware) {
          true},
         {"no counters, no DIO", 0, 0, {3, 1, 3}, kFirstLine + "\rTrevalon detected", true},
         {"16 DIO bytes", 16, 0, {3, 1, 3}, kFirstLine + "\rTrevalon detected\r10 DIO Bytes", true},
-        {"counts past two digits",
-         0x100,
-         0x1F,
-         {3, 1, 3},
-         kFirstLine + "\rTrevalon detected\r1F Counter Blocks and 100 DIO Bytes",
-         true},
         {"any middle identity byte",
          4,
          0,
@@ -130,6 +124,16 @@ TEST(CardDetectionReportTest, ReportsTheBoardAndItsFirmware) {
         EXPECT_EQ(facts.dioByteCount, c.dioBytes);
         EXPECT_EQ(facts.counterBlockCount, c.blocks);
     }
+
+    // The descriptor's count bytes end at FF, but a count past two digits is shown whole.
+    sim::SimulatedBus wideBus;
+    wideBus.plug(MakeBoard(3, 2));
+    TransportDeviceLibrary wideLibrary(wideBus);
+    DetectionFacts wide = board::DetectCard(wideLibrary);
+    wide.dioByteCount = 0x100;
+    wide.counterBlockCount = 0x1F;
+    EXPECT_EQ(ReportOf(wide),
+              kFirstLine + "\rTrevalon detected\r1F Counter Blocks and 100 DIO Bytes");
 }
 
 TEST_F(CardDetectionTest, NoBoardGivesTheTwoErrorLines) {
@@ -225,7 +229,8 @@ TEST(CardDetectionReportTest, NameIsCutToItsLengthAndAtTheFirstNul) {
         std::string name;
         std::string shown;
     } cases[] = {
-        {std::string(300, 'N'), std::string(255, 'N')},
+        // A string descriptor carries at most 126 characters.
+        {std::string(300, 'N'), std::string(126, 'N')},
         {std::string("AB\0CD", 5), "AB"},
         {"", ""},
     };

@@ -350,7 +350,7 @@ class LimitedTransport final : public UsbTransport {
 public:
     explicit LimitedTransport(std::size_t limit) : limit_(limit) { bus.plug(); }
 
-    std::vector<BoardDescription> enumerate() override { return bus.enumerate(); }
+    std::vector<BoardDescription> findBoards() override { return bus.findBoards(); }
     std::uint64_t busChanges() override { return bus.busChanges(); }
     std::size_t maxTransferLength() const override { return limit_; }
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,

@@ -17,7 +17,7 @@ namespace {
 
 class BusFaultTest : public ::testing::Test {
 protected:
-    BusFaultTest() : board(bus.plug()) { bus.enumerate(); }
+    BusFaultTest() : board(bus.plug()) { bus.findBoards(); }
 
     struct In {
         ResultCode code;
@@ -99,11 +99,11 @@ TEST_F(BusFaultTest, ABoardLeavesAfterTheTransfersItWasGiven) {
     EXPECT_EQ(bus.busChanges(), 2u) << "the removal is a bus change";
     EXPECT_EQ(readUser(1).code, result::DeviceNotConnected);
     EXPECT_EQ(writeUser(0x33), result::DeviceNotConnected);
-    EXPECT_TRUE(bus.enumerate().empty());
+    EXPECT_TRUE(bus.findBoards().empty());
 
     // Failed transfers do not count: the board is still there after one that never reached it.
     bus.plug(board);
-    bus.enumerate();
+    bus.findBoards();
     bus.failRequest(vendor::IdentityRequest, result::Timeout);
     bus.unplugAfter(board, 1);
     EXPECT_EQ(readIdentity(), result::Timeout);
@@ -111,7 +111,7 @@ TEST_F(BusFaultTest, ABoardLeavesAfterTheTransfersItWasGiven) {
     EXPECT_EQ(readUser(1).code, result::DeviceNotConnected);
 
     bus.plug(board);
-    bus.enumerate();
+    bus.findBoards();
     bus.unplugAfter(board, 0);
     EXPECT_EQ(readUser(1).code, result::DeviceNotConnected) << "0 pulls it out at once";
 }

@@ -65,15 +65,21 @@ void SimulatedBus::clearFaults() {
     leaving_.clear();
 }
 
-std::vector<BoardDescription> SimulatedBus::enumerate() {
+std::vector<BoardDescription> SimulatedBus::findBoards() {
     std::lock_guard lock(mutex_);
     enumerated_ = plugged_;
     std::vector<BoardDescription> found;
     found.reserve(enumerated_.size());
     for (const auto& board : enumerated_) {
-        found.push_back(board->description());
-        found.back().busNumber = SimulatedBusNumber;
-        found.back().address = addresses_[board];
+        // What a host learns without asking: the rest the board tells when asked.
+        BoardDescription& description = found.emplace_back();
+        description.productId = board->description().productId;
+        description.openResult = board->description().openResult;
+        description.place = board->description().place;
+        description.busNumber = SimulatedBusNumber;
+        description.address = addresses_[board];
+        description.productStringIndex = FirmwareModel::ProductStringIndex;
+        description.countsKnown = false;
     }
     return found;
 }
@@ -82,7 +88,7 @@ std::uint64_t SimulatedBus::busChanges() {
     return changes_.load();
 }
 
-std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint8_t request,
+std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, const ControlSetup& setup,
                                                     ResultCode& fault) {
     fault = result::Success;
     if (board >= enumerated_.size() ||
@@ -94,7 +100,10 @@ std::shared_ptr<FirmwareModel> SimulatedBus::target(std::size_t board, std::uint
         fault = result::Timeout;
         return nullptr;
     }
-    if (const auto failure = failures_.find(request); failure != failures_.end()) {
+    // Injected failures are the board's own requests': the standard ones always work.
+    if (const auto failure =
+            setup.kind == RequestKind::Vendor ? failures_.find(setup.request) : failures_.end();
+        failure != failures_.end()) {
         if (failure->second.passing == 0) {
             fault = failure->second.value;
             return nullptr;
@@ -121,8 +130,9 @@ ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
     std::shared_ptr<FirmwareModel> model;
     {
         std::lock_guard lock(mutex_);
-        model = target(board, setup.request, fault);
-        const auto cap = caps_.find(setup.request);
+        model = target(board, setup, fault);
+        const auto cap =
+            setup.kind == RequestKind::Vendor ? caps_.find(setup.request) : caps_.end();
         if (model && cap != caps_.end()) {
             if (cap->second.passing == 0) {
                 data = data.first(std::min<std::size_t>(data.size(), cap->second.value));
@@ -135,7 +145,9 @@ ResultCode SimulatedBus::controlIn(std::size_t board, const ControlSetup& setup,
         return waitIfHung(fault);
     }
     // The board is called unlocked: it has a lock of its own.
-    const ResultCode code = model->controlIn(setup, data, received);
+    const ResultCode code = setup.kind == RequestKind::Vendor
+                                ? model->controlIn(setup, data, received)
+                                : standardIn(*model, setup, data, received);
     std::lock_guard lock(mutex_);
     countTransfer(model);
     return code;
@@ -150,15 +162,28 @@ ResultCode SimulatedBus::controlOut(std::size_t board, const ControlSetup& setup
     std::shared_ptr<FirmwareModel> model;
     {
         std::lock_guard lock(mutex_);
-        model = target(board, setup.request, fault);
+        model = target(board, setup, fault);
     }
     if (!model) {
         return waitIfHung(fault);
     }
-    const ResultCode code = model->controlOut(setup, data);
+    // The board takes no standard request that sends data.
+    const ResultCode code =
+        setup.kind == RequestKind::Vendor ? model->controlOut(setup, data) : result::GeneralFailure;
     std::lock_guard lock(mutex_);
     countTransfer(model);
     return code;
+}
+
+ResultCode SimulatedBus::standardIn(const FirmwareModel& board, const ControlSetup& setup,
+                                    std::span<std::uint8_t> data, std::uint32_t& received) {
+    constexpr std::uint8_t kGetDescriptor = 6;
+    constexpr std::uint8_t kStringType = 3;
+    // Only the string descriptors are asked of the board itself; a stall for anything else.
+    if (setup.request != kGetDescriptor || setup.value >> 8 != kStringType) {
+        return result::GeneralFailure;
+    }
+    return board.stringDescriptor(static_cast<std::uint8_t>(setup.value), data, received);
 }
 
 ResultCode SimulatedBus::waitIfHung(ResultCode fault) {

@@ -37,7 +37,7 @@ public:
     void stopAnswering(std::chrono::milliseconds wait);
     void clearFaults();
 
-    std::vector<BoardDescription> enumerate() override;
+    std::vector<BoardDescription> findBoards() override;
     std::uint64_t busChanges() override;
     // A board unplugged since the last enumeration answers DeviceNotConnected.
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
@@ -48,8 +48,11 @@ public:
 private:
     // Called with mutex_ held. The board at place n of the last enumeration, if it is still
     // plugged; the fault for the request, if any.
-    std::shared_ptr<FirmwareModel> target(std::size_t board, std::uint8_t request,
+    std::shared_ptr<FirmwareModel> target(std::size_t board, const ControlSetup& setup,
                                           ResultCode& fault);
+    // What the board answers to a standard request.
+    static ResultCode standardIn(const FirmwareModel& board, const ControlSetup& setup,
+                                 std::span<std::uint8_t> data, std::uint32_t& received);
     // Called with mutex_ held, after a transfer reached board.
     void countTransfer(const std::shared_ptr<FirmwareModel>& board);
     void unplugLocked(const std::shared_ptr<FirmwareModel>& board);

@@ -1,7 +1,10 @@
 #include "CaptureFile.h"
 
+#include "RequestNames.h"
+
 #include "codec/HexCodec.h"
 #include "device/ResultCodes.h"
+#include "files/UserFiles.h"
 
 #include <pcap/pcap.h>
 #include <pcap/usb.h>
@@ -23,6 +26,10 @@ namespace device::trace {
 namespace {
 
 constexpr std::size_t kHeaderSize = sizeof(pcap_usb_header_mmapped);
+// What a capture file puts before each record: its time and lengths.
+constexpr std::size_t kRecordHeaderSize = 16;
+// The capture file's own header, before the first record.
+constexpr off_t kFileHeaderSize = sizeof(pcap_file_header);
 static_assert(kHeaderSize == 64, "usbmon's mmapped header is 64 bytes");
 // A header and the longest control transfer's data.
 constexpr int kSnapshotLength = static_cast<int>(kHeaderSize) + 0xFFFF;
@@ -62,11 +69,16 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
                       O_NONBLOCK | O_NOCTTY;
     const int descriptor = ::open(path.c_str(), flags, 0666);
     if (descriptor < 0) {
-        error = path + ": " + SystemText(errno);
+        // A FIFO without a reader, or a device node without its device, refuses a
+        // non-blocking open for writing before it can be looked at.
+        error = path + ": " + (errno == ENXIO ? "it is not a plain file" : SystemText(errno));
         return nullptr;
     }
     std::string refusal = RefusalOf(descriptor, forWriting);
-    if (refusal.empty() && forWriting && ::ftruncate(descriptor, 0) != 0) {
+    // Cut to the capture's file header, which is written over it, never to nothing: on ext4 a
+    // truncation to nothing makes the file's close wait until all that was written since is on
+    // the disk (its safeguard for files replaced by truncation), seconds after a long trace.
+    if (refusal.empty() && forWriting && ::ftruncate(descriptor, kFileHeaderSize) != 0) {
         refusal = SystemText(errno);
     }
     if (refusal.empty() &&
@@ -105,6 +117,40 @@ std::string StatusText(std::int32_t status) {
     }
     const auto name = names.find(status);
     return name != names.end() ? name->second : std::to_string(status);
+}
+
+// The status of a complete record, with the exact result code kept beside it when the status
+// alone does not tell it. Files without the code (0 beside a failure) show the status alone.
+std::string CompletedStatusText(const pcap_usb_header_mmapped& complete) {
+    const auto code = static_cast<ResultCode>(complete.start_frame);
+    std::string text = StatusText(complete.status);
+    if (code == result::Success) {
+        return text;
+    }
+    // The codes each status stands for when it stands for one.
+    static constexpr ResultCode told[] = {result::GeneralFailure,     result::Timeout,
+                                          result::DeviceNotConnected, result::MoreData,
+                                          result::IoDeviceError,      result::OperationAborted,
+                                          result::AccessDenied,       result::InvalidParameter,
+                                          result::NotEnoughMemory,    result::NotSupported};
+    const bool statusTellsIt = UsbmonStatus(code) == complete.status &&
+                               std::find(std::begin(told), std::end(told), code) != std::end(told);
+    return statusTellsIt ? text : text + " (code " + std::to_string(code) + ")";
+}
+
+// The result code a status stands for, in a file that does not keep the exact one.
+ResultCode ResultOfStatus(std::int32_t status) {
+    static constexpr ResultCode codes[] = {result::GeneralFailure,     result::Timeout,
+                                           result::DeviceNotConnected, result::MoreData,
+                                           result::IoDeviceError,      result::OperationAborted,
+                                           result::AccessDenied,       result::InvalidParameter,
+                                           result::NotEnoughMemory,    result::NotSupported};
+    for (const ResultCode code : codes) {
+        if (UsbmonStatus(code) == status) {
+            return code;
+        }
+    }
+    return result::IoDeviceError;
 }
 
 double Seconds(const pcap_usb_header_mmapped& header) {
@@ -168,6 +214,13 @@ std::unique_ptr<CaptureWriter> CaptureWriter::create(const std::string& path, st
         error = "libpcap could not make a capture";
         return nullptr;
     }
+    // The path as a whole first: a link on the way that someone else could have planted.
+    try {
+        files::CheckOutput(path);
+    } catch (const files::FileError& refused) {
+        error = refused.what();
+        return nullptr;
+    }
     std::FILE* file = OpenPlainFile(path, true, error);
     if (!file) {
         return nullptr;
@@ -179,8 +232,10 @@ std::unique_ptr<CaptureWriter> CaptureWriter::create(const std::string& path, st
         return nullptr;
     }
     auto writer = std::unique_ptr<CaptureWriter>(new CaptureWriter(std::move(handles)));
-    if (!writer->flush()) {
-        error = path + ": the file header could not be written";
+    writer->path_ = path;
+    writer->size_ = sizeof(pcap_file_header);
+    if (std::string problem = writer->flush(); !problem.empty()) {
+        error = std::move(problem);
         return nullptr;
     }
     return writer;
@@ -203,6 +258,11 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
         packet.ts.tv_usec = header.ts_usec;
         packet.caplen = packet.len = static_cast<bpf_u_int32>(buffer_.size());
         pcap_dump(reinterpret_cast<u_char*>(handles_->dumper), &packet, buffer_.data());
+        size_ += kRecordHeaderSize + buffer_.size();
+        // The first failed write's reason, before later calls overwrite errno.
+        if (writeError_ == 0 && std::ferror(pcap_dump_file(handles_->dumper))) {
+            writeError_ = errno != 0 ? errno : EIO;
+        }
     };
     const std::span<const std::uint8_t> captured =
         data.first(std::min<std::size_t>(data.size(), 0xFFFF));
@@ -215,7 +275,7 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
     header.status = kInProgress;
     header.urb_len = record.length;
     header.data_len = record.in ? 0 : static_cast<std::uint32_t>(captured.size());
-    header.s.setup = {static_cast<std::uint8_t>(record.in ? 0xC0 : 0x40), record.setup.request,
+    header.s.setup = {RequestType(record.in, record.setup.kind), record.setup.request,
                       record.setup.value, record.setup.index, record.length};
     emit(record.in ? std::span<const std::uint8_t>{} : captured);
 
@@ -225,16 +285,33 @@ void CaptureWriter::write(const TransferRecord& record, std::span<const std::uin
     header.data_flag = record.in ? 0 : '>';
     SetTime(record.startNs + record.durationNs, header.ts_sec, header.ts_usec);
     header.status = UsbmonStatus(record.result);
+    // The exact result code, which the status cannot always carry (many codes are -EIO), in
+    // a field usbmon leaves 0 for control transfers: readers of usbmon files pass it by.
+    header.start_frame = static_cast<std::int32_t>(record.result);
     header.urb_len = record.actual;
     header.data_len = record.in ? static_cast<std::uint32_t>(captured.size()) : 0;
     header.s.setup = {};
     emit(record.in ? captured : std::span<const std::uint8_t>{});
 }
 
-bool CaptureWriter::flush() {
+std::uint64_t CaptureWriter::HeaderBytes() {
+    return sizeof(pcap_file_header);
+}
+
+std::uint64_t CaptureWriter::RecordBytes(std::size_t dataBytes) {
+    // A submit and a complete record, the data in one of them.
+    return 2 * (kRecordHeaderSize + kHeaderSize) + std::min<std::size_t>(dataBytes, 0xFFFF);
+}
+
+std::string CaptureWriter::flush() {
     // A write that failed while the records were being buffered leaves nothing to flush, only
-    // the file's error mark.
-    return pcap_dump_flush(handles_->dumper) == 0 && !std::ferror(pcap_dump_file(handles_->dumper));
+    // the file's error mark (and errno as that write left it).
+    errno = 0;
+    if (pcap_dump_flush(handles_->dumper) == 0 && !std::ferror(pcap_dump_file(handles_->dumper))) {
+        return {};
+    }
+    const int error = writeError_ != 0 ? writeError_ : errno != 0 ? errno : EIO;
+    return path_ + ": " + std::strerror(error);
 }
 
 std::string SaveCapture(const std::string& path, const std::vector<RecordedTransfer>& transfers) {
@@ -246,7 +323,7 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
     for (const RecordedTransfer& transfer : transfers) {
         writer->write(transfer.record, transfer.data);
     }
-    return writer->flush() ? std::string{} : path + ": the file could not take the trace";
+    return writer->flush();
 }
 
 namespace {
@@ -255,6 +332,8 @@ namespace {
 class TransferLines {
 public:
     explicit TransferLines(const std::function<void(const std::string&)>& line) : line_(line) {}
+    explicit TransferLines(const std::function<void(const CapturedTransfer&)>& transfer)
+        : transfer_(transfer) {}
 
     void take(const pcap_pkthdr& packet, const u_char* bytes) {
         if (packet.caplen < kHeaderSize) {
@@ -309,6 +388,27 @@ private:
         const pcap_usb_setup& setup = submit.header.s.setup;
         const bool in = (setup.bmRequestType & URB_TRANSFER_IN) != 0;
         const std::span<const std::uint8_t> data = in ? arrived : std::span(submit.data);
+        if (transfer_) {
+            CapturedTransfer captured;
+            TransferRecord& record = captured.transfer.record;
+            record.busNumber = submit.header.bus_id;
+            record.address = submit.header.device_address;
+            record.in = in;
+            record.setup = {setup.bRequest, setup.wValue, setup.wIndex,
+                            (setup.bmRequestType & 0x60) == 0x40 ? RequestKind::Vendor
+                                                                 : RequestKind::Standard};
+            record.length = setup.wLength;
+            captured.completed = complete != nullptr;
+            if (complete) {
+                record.actual = complete->urb_len;
+                record.result = complete->start_frame != 0 || complete->status == 0
+                                    ? static_cast<ResultCode>(complete->start_frame)
+                                    : ResultOfStatus(complete->status);
+            }
+            captured.transfer.data.assign(data.begin(), data.end());
+            transfer_(captured);
+            return;
+        }
         const double seconds = Seconds(complete ? *complete : submit.header) - *firstSeconds_;
         char fields[160];
         std::snprintf(fields, sizeof fields,
@@ -318,12 +418,20 @@ private:
                       unsigned{submit.header.device_address}, in ? "IN" : "OUT",
                       unsigned{setup.bRequest}, unsigned{setup.wValue}, unsigned{setup.wIndex},
                       unsigned{setup.wLength});
+        const RequestKind kind =
+            (setup.bmRequestType & 0x60) == 0x40 ? RequestKind::Vendor : RequestKind::Standard;
+        const std::string_view name =
+            (setup.bmRequestType & 0x60) <= 0x40
+                ? RequestNameOf(in, {setup.bRequest, setup.wValue, setup.wIndex, kind})
+                : std::string_view{};
         line_(std::string(fields) +
-              (complete ? StatusText(complete->status) : "none (no complete)") + "  data" +
-              (data.empty() ? std::string(" -") : codec::BytesToHex(data)));
+              (complete ? CompletedStatusText(*complete) : "none (no complete)") + "  data" +
+              (data.empty() ? std::string(" -") : codec::BytesToHex(data)) +
+              (name.empty() ? std::string() : "  [" + std::string(name) + "]"));
     }
 
-    const std::function<void(const std::string&)>& line_;
+    std::function<void(const std::string&)> line_;
+    std::function<void(const CapturedTransfer&)> transfer_;
     std::optional<double> firstSeconds_;
     std::map<std::uint64_t, Submit> open_;
 };
@@ -337,8 +445,9 @@ std::string ReadCapture(const std::string& path,
     return file ? ReadCapture(file, path, line) : error;
 }
 
-std::string ReadCapture(std::FILE* file, const std::string& name,
-                        const std::function<void(const std::string&)>& line) {
+namespace {
+
+std::string ReadRecords(std::FILE* file, const std::string& name, TransferLines& lines) {
     char pcapError[PCAP_ERRBUF_SIZE] = {};
     pcap_t* capture = pcap_fopen_offline(file, pcapError);
     if (!capture) {
@@ -350,7 +459,6 @@ std::string ReadCapture(std::FILE* file, const std::string& name,
         problem = name + ": not a USB capture in the usbmon layout (link type " +
                   std::to_string(linkType) + ")";
     } else {
-        TransferLines lines(line);
         pcap_pkthdr* packet = nullptr;
         const u_char* bytes = nullptr;
         int outcome = 0;
@@ -364,6 +472,25 @@ std::string ReadCapture(std::FILE* file, const std::string& name,
     }
     pcap_close(capture); // closes the file
     return problem;
+}
+
+} // namespace
+
+std::string ReadCapture(std::FILE* file, const std::string& name,
+                        const std::function<void(const std::string&)>& line) {
+    TransferLines lines(line);
+    return ReadRecords(file, name, lines);
+}
+
+std::string ReadCaptureTransfers(const std::string& path,
+                                 const std::function<void(const CapturedTransfer&)>& transfer) {
+    std::string error;
+    std::FILE* file = OpenPlainFile(path, false, error);
+    if (!file) {
+        return error;
+    }
+    TransferLines lines(transfer);
+    return ReadRecords(file, path, lines);
 }
 
 } // namespace device::trace

@@ -34,15 +34,23 @@ public:
 
     // Buffers the transfer's two records; flush() hands them to the file.
     void write(const TransferRecord& record, std::span<const std::uint8_t> data);
-    // False when the file could not take what was written.
-    bool flush();
+    // Empty, or why the file could not take what was written.
+    std::string flush();
+    // The bytes the file holds once flushed: its header and every record written.
+    std::uint64_t size() const { return size_; }
+    // The file header's bytes, and the bytes a transfer with this much data adds.
+    static std::uint64_t HeaderBytes();
+    static std::uint64_t RecordBytes(std::size_t dataBytes);
 
 private:
     struct Handles;
     explicit CaptureWriter(std::unique_ptr<Handles> handles);
 
     std::unique_ptr<Handles> handles_;
+    std::string path_;
     std::uint64_t nextUrbId_ = 1;
+    std::uint64_t size_ = 0;
+    int writeError_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -51,11 +59,23 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
 
 // Reads a capture file and gives one line per control transfer, in the order they completed:
 // the time since the first record, the board, the direction, request, value, index, length,
-// the status and the data in hex. Returns empty when the file was read to its end, or what
+// the status and the data in hex, then the request's name in brackets when RequestNames() has
+// it. Returns empty when the file was read to its end, or what
 // stopped the reading (lines already given stand: a file cut off while being written reads up
 // to its last whole record).
 std::string ReadCapture(const std::string& path,
                         const std::function<void(const std::string&)>& line);
+// A transfer as a capture file holds it: completed false for one whose complete record is not
+// in the file (a trace cut off while it was under way).
+struct CapturedTransfer {
+    RecordedTransfer transfer;
+    bool completed = false;
+};
+// The transfers of a capture file, in the order they completed, as ReadCapture reads them; the
+// result is the exact code where the file keeps it.
+std::string ReadCaptureTransfers(const std::string& path,
+                                 const std::function<void(const CapturedTransfer&)>& transfer);
+
 // The same from a stream the caller opened, which it closes; name stands for it in messages.
 std::string ReadCapture(std::FILE* file, const std::string& name,
                         const std::function<void(const std::string&)>& line);

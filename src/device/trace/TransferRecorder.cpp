@@ -24,6 +24,19 @@ std::int64_t SteadyNs() {
 
 } // namespace
 
+std::string NumberedTraceFile(const std::string& path, std::uint32_t number) {
+    if (number == 0) {
+        return path;
+    }
+    // The number goes before the extension, so that the files still open as captures.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool extension =
+        dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+    const std::string suffix = "." + std::to_string(number);
+    return extension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+}
+
 TransferRecorder::TransferRecorder(UsbTransport& transport) : transport_(transport) {}
 
 TransferRecorder::~TransferRecorder() {
@@ -46,7 +59,7 @@ void TransferRecorder::keepRecent(std::size_t capacity) {
     recording_ = true;
 }
 
-std::string TransferRecorder::streamTo(const std::string& path) {
+std::string TransferRecorder::streamTo(const std::string& path, StreamBounds bounds) {
     std::string error;
     auto writer = CaptureWriter::create(path, error);
     if (!writer) {
@@ -55,6 +68,9 @@ std::string TransferRecorder::streamTo(const std::string& path) {
     std::lock_guard lock(mutex_);
     flushLocked();
     stream_ = std::move(writer);
+    streamPath_ = path;
+    bounds_ = bounds;
+    fileNumber_ = 0;
     streamProblem_.clear();
     recording_ = true;
     if (!flusher_.joinable()) {
@@ -74,23 +90,61 @@ std::string TransferRecorder::streamTo(const std::string& path) {
     return {};
 }
 
+void TransferRecorder::onStreamProblem(std::function<void(const std::string&)> notice) {
+    std::lock_guard lock(noticeMutex_);
+    notice_ = std::move(notice);
+}
+
+void TransferRecorder::tell(const std::string& problem) {
+    std::lock_guard lock(noticeMutex_);
+    if (notice_) {
+        notice_(problem);
+    }
+}
+
 void TransferRecorder::flushStream() {
-    std::lock_guard lock(mutex_);
-    flushLocked();
+    std::unique_lock lock(mutex_);
+    if (flushLocked()) {
+        const std::string problem = streamProblem_;
+        lock.unlock();
+        tell(problem);
+    }
 }
 
 std::string TransferRecorder::streamProblem() {
+    flushStream();
     std::lock_guard lock(mutex_);
-    flushLocked();
     return streamProblem_;
 }
 
-void TransferRecorder::flushLocked() {
+bool TransferRecorder::flushLocked() {
     unflushed_ = false;
-    if (stream_ && !stream_->flush()) {
-        streamProblem_ = "the trace file could no longer be written";
-        stream_.reset();
+    if (!stream_) {
+        return false;
     }
+    if (std::string problem = stream_->flush(); !problem.empty()) {
+        streamProblem_ = "the trace could no longer be written: " + problem;
+        stream_.reset();
+        return true;
+    }
+    return false;
+}
+
+bool TransferRecorder::nextFileLocked() {
+    if (flushLocked()) {
+        return true;
+    }
+    ++fileNumber_;
+    if (bounds_.fileCount != 0 && fileNumber_ >= bounds_.fileCount) {
+        fileNumber_ = 0;
+    }
+    std::string error;
+    stream_ = CaptureWriter::create(NumberedTraceFile(streamPath_, fileNumber_), error);
+    if (!stream_) {
+        streamProblem_ = "the trace could not go on in its next file: " + error;
+        return true;
+    }
+    return false;
 }
 
 void TransferRecorder::flushLater() {
@@ -102,7 +156,12 @@ void TransferRecorder::flushLater() {
         }
         // The transfers of the next moments go out in the same write.
         flushWanted_.wait_for(lock, FlushDelay, [this] { return stopping_; });
-        flushLocked();
+        if (flushLocked()) {
+            const std::string problem = streamProblem_;
+            lock.unlock();
+            tell(problem);
+            lock.lock();
+        }
     }
 }
 
@@ -115,8 +174,8 @@ std::string TransferRecorder::saveRecent(const std::string& path) const {
     return SaveCapture(path, recent());
 }
 
-std::vector<BoardDescription> TransferRecorder::enumerate() {
-    std::vector<BoardDescription> boards = transport_.enumerate();
+std::vector<BoardDescription> TransferRecorder::findBoards() {
+    std::vector<BoardDescription> boards = transport_.findBoards();
     std::lock_guard lock(mutex_);
     places_.clear();
     for (const BoardDescription& board : boards) {
@@ -150,16 +209,25 @@ TransferRecord TransferRecorder::started(std::size_t board, bool in, const Contr
 
 void TransferRecorder::finish(TransferRecord& record, std::span<const std::uint8_t> data) {
     record.durationNs = SteadyNs() - record.durationNs;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (ring_) {
         ring_->push(record, data);
     }
-    if (stream_) {
-        stream_->write(record, data);
-        if (!unflushed_) {
-            unflushed_ = true;
-            flushWanted_.notify_one();
-        }
+    if (!stream_) {
+        return;
+    }
+    if (bounds_.fileBytes != 0 && stream_->size() > CaptureWriter::HeaderBytes() &&
+        stream_->size() + CaptureWriter::RecordBytes(data.size()) > bounds_.fileBytes &&
+        nextFileLocked()) {
+        const std::string problem = streamProblem_;
+        lock.unlock();
+        tell(problem);
+        return;
+    }
+    stream_->write(record, data);
+    if (!unflushed_) {
+        unflushed_ = true;
+        flushWanted_.notify_one();
     }
 }
 
@@ -185,13 +253,6 @@ ResultCode TransferRecorder::controlOut(std::size_t board, const ControlSetup& s
     record.actual = record.result == 0 ? record.length : 0;
     finish(record, data);
     return record.result;
-}
-
-std::unique_ptr<TransferRecorder>
-OpenStreamingRecorder(UsbTransport& transport, const std::string& path, std::string& error) {
-    auto recorder = std::make_unique<TransferRecorder>(transport);
-    error = recorder->streamTo(path);
-    return error.empty() ? std::move(recorder) : nullptr;
 }
 
 } // namespace device::trace

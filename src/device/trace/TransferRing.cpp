@@ -4,9 +4,49 @@
 
 namespace device::trace {
 
+namespace {
+
+// What the ring takes at its first transfer: enough for the start's enumeration and detection.
+constexpr std::size_t kFirstEntries = 64;
+constexpr std::size_t kFirstBytes = 4096;
+
+} // namespace
+
 TransferRing::TransferRing(std::size_t capacity, std::size_t dataBytes)
-    : entries_(std::max<std::size_t>(capacity, 1)),
-      bytes_(std::max({dataBytes, entries_.size() * AverageDataBytes, MinimumDataBytes})) {}
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      maxBytes_(std::max({dataBytes, capacity_ * AverageDataBytes, MinimumDataBytes})) {}
+
+std::size_t TransferRing::bytesTaken() const {
+    return entries_.capacity() * sizeof(Entry) + bytes_.capacity();
+}
+
+void TransferRing::growEntries() {
+    std::vector<Entry> grown;
+    grown.reserve(std::min(capacity_, std::max(kFirstEntries, 2 * entries_.size())));
+    for (std::size_t n = 0; n < count_; ++n) {
+        grown.push_back(entries_[(first_ + n) % entries_.size()]);
+    }
+    grown.resize(grown.capacity());
+    entries_ = std::move(grown);
+    first_ = 0;
+}
+
+void TransferRing::growBytes(std::size_t needed) {
+    std::size_t size = std::max(kFirstBytes, bytes_.size());
+    while (size < needed) {
+        size *= 2;
+    }
+    std::vector<std::uint8_t> grown(std::min(size, maxBytes_));
+    for (std::size_t b = 0; b < bytesUsed_; ++b) {
+        grown[b] = bytes_[(bytesFirst_ + b) % bytes_.size()];
+    }
+    for (std::size_t n = 0; n < count_ && !bytes_.empty(); ++n) {
+        Entry& entry = entries_[(first_ + n) % entries_.size()];
+        entry.dataStart = (entry.dataStart + bytes_.size() - bytesFirst_) % bytes_.size();
+    }
+    bytes_ = std::move(grown);
+    bytesFirst_ = 0;
+}
 
 void TransferRing::dropOldest() {
     const Entry& oldest = entries_[first_];
@@ -17,7 +57,13 @@ void TransferRing::dropOldest() {
 }
 
 void TransferRing::push(const TransferRecord& record, std::span<const std::uint8_t> data) {
-    data = data.first(std::min(data.size(), bytes_.size()));
+    data = data.first(std::min(data.size(), maxBytes_));
+    if (count_ == entries_.size() && entries_.size() < capacity_) {
+        growEntries();
+    }
+    if ((bytes_.empty() || bytes_.size() - bytesUsed_ < data.size()) && bytes_.size() < maxBytes_) {
+        growBytes(bytesUsed_ + data.size());
+    }
     while (count_ == entries_.size() || bytes_.size() - bytesUsed_ < data.size()) {
         dropOldest();
     }

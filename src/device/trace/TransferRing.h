@@ -9,9 +9,10 @@
 
 namespace device::trace {
 
-// The most recent transfers in memory, in a fixed space taken at once: at most `capacity`
-// records, and their data in a circular byte store of `dataBytes`. The oldest transfers give
-// way to new ones; data longer than the whole store keeps its first bytes.
+// The most recent transfers in memory: at most `capacity` records, and their data in a circular
+// byte store of at most `dataBytes`. Both grow as transfers fill them, so a ring that a run never
+// fills costs what it holds; once at their bounds the oldest transfers give way to new ones.
+// Data longer than the whole store keeps its first bytes.
 class TransferRing {
 public:
     // Room for the data of an average transfer: the monitor's reads are far smaller.
@@ -25,8 +26,10 @@ public:
     void clear();
 
     std::size_t size() const { return count_; }
-    std::size_t capacity() const { return entries_.size(); }
-    std::size_t dataCapacity() const { return bytes_.size(); }
+    std::size_t capacity() const { return capacity_; }
+    std::size_t dataCapacity() const { return maxBytes_; }
+    // The memory taken so far for records and data.
+    std::size_t bytesTaken() const;
     // The transfers held, oldest first.
     std::vector<RecordedTransfer> transfers() const;
 
@@ -37,7 +40,12 @@ private:
         std::size_t dataSize = 0;
     };
     void dropOldest();
+    // Both keep the held transfers in order, the oldest moved to the start.
+    void growEntries();
+    void growBytes(std::size_t needed);
 
+    std::size_t capacity_;
+    std::size_t maxBytes_;
     std::vector<Entry> entries_;
     std::size_t first_ = 0; // the oldest entry
     std::size_t count_ = 0;

@@ -12,14 +12,12 @@ namespace device::usb {
 
 namespace {
 
-// bmRequestType of a vendor request to the device: board to host, and host to board.
-constexpr std::uint8_t VendorRequestType(libusb_endpoint_direction direction) {
-    return static_cast<std::uint8_t>(direction) |
-           static_cast<std::uint8_t>(LIBUSB_REQUEST_TYPE_VENDOR) |
-           static_cast<std::uint8_t>(LIBUSB_RECIPIENT_DEVICE);
-}
-constexpr std::uint8_t kVendorIn = VendorRequestType(LIBUSB_ENDPOINT_IN);
-constexpr std::uint8_t kVendorOut = VendorRequestType(LIBUSB_ENDPOINT_OUT);
+constexpr unsigned kIn = LIBUSB_ENDPOINT_IN;
+constexpr unsigned kVendor = LIBUSB_REQUEST_TYPE_VENDOR;
+constexpr unsigned kStandard = LIBUSB_REQUEST_TYPE_STANDARD;
+constexpr unsigned kToDevice = LIBUSB_RECIPIENT_DEVICE;
+static_assert(RequestType(true, RequestKind::Vendor) == (kIn | kVendor | kToDevice));
+static_assert(RequestType(false, RequestKind::Standard) == (kStandard | kToDevice));
 
 // Without hotplug notification the bus is looked at no more often than this.
 constexpr std::chrono::milliseconds kFallbackLookInterval{200};
@@ -92,21 +90,6 @@ std::string PlaceName(const std::vector<std::uint8_t>& place) {
 
 // The product string, or none when the board has none or it cannot be read; the result is
 // libusb's (a time-out tells that the board does not answer).
-int ReadProductString(libusb_device_handle* handle, std::uint8_t index, std::string& name) {
-    name.clear();
-    if (index == 0) {
-        return LIBUSB_SUCCESS;
-    }
-    std::array<unsigned char, 256> text{};
-    const int length = libusb_get_string_descriptor_ascii(handle, index, text.data(),
-                                                          static_cast<int>(text.size()));
-    if (length < 0) {
-        return length;
-    }
-    name.assign(text.begin(), text.begin() + std::min<std::size_t>(length, text.size()));
-    return LIBUSB_SUCCESS;
-}
-
 } // namespace
 
 ResultCode ResultFromLibusb(int error) {
@@ -192,7 +175,7 @@ std::uint64_t UsbBus::busChanges() {
     return changes_;
 }
 
-std::vector<BoardDescription> UsbBus::enumerate() {
+std::vector<BoardDescription> UsbBus::findBoards() {
     boards_.clear();
     std::vector<BoardDescription> found;
     if (!context_) {
@@ -214,30 +197,11 @@ std::vector<BoardDescription> UsbBus::enumerate() {
         description.place = PlaceName(each.place);
         description.busNumber = libusb_get_bus_number(each.device);
         description.address = libusb_get_device_address(each.device);
-        if (boards_[place].handle) {
-            describe(place, each.descriptor.iProduct, description);
-        }
+        description.productStringIndex = each.descriptor.iProduct;
+        description.countsKnown = false;
         found.push_back(std::move(description));
     }
     return found;
-}
-
-void UsbBus::describe(std::size_t board, std::uint8_t productString,
-                      BoardDescription& description) {
-    // A board that lets one request time out is not asked anything more: each further one
-    // would wait as long again.
-    const int stringRead =
-        ReadProductString(boards_[board].handle.get(), productString, description.name);
-    if (stringRead == LIBUSB_ERROR_TIMEOUT) {
-        description.openResult = result::Timeout;
-        return;
-    }
-    const ResultCode counted =
-        ReadBoardCounts(*this, board, description.dioByteCount, description.counterBlockCount);
-    if (counted == result::Timeout) {
-        description.openResult = result::Timeout;
-    }
-    description.countsKnown = counted == result::Success;
 }
 
 ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
@@ -253,8 +217,8 @@ ResultCode UsbBus::controlIn(std::size_t board, const ControlSetup& setup,
         return result::InvalidParameter;
     }
     const int transferred = libusb_control_transfer(
-        boards_[board].handle.get(), kVendorIn, setup.request, setup.value, setup.index,
-        data.data(), static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
+        boards_[board].handle.get(), RequestType(true, setup.kind), setup.request, setup.value,
+        setup.index, data.data(), static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
     if (transferred < 0) {
         return ResultFromLibusb(transferred);
     }
@@ -276,8 +240,8 @@ ResultCode UsbBus::controlOut(std::size_t board, const ControlSetup& setup,
     // libusb takes a writable pointer for both directions; it only reads an OUT transfer's data.
     auto* bytes = const_cast<unsigned char*>(data.data());
     const int transferred = libusb_control_transfer(
-        boards_[board].handle.get(), kVendorOut, setup.request, setup.value, setup.index, bytes,
-        static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
+        boards_[board].handle.get(), RequestType(false, setup.kind), setup.request, setup.value,
+        setup.index, bytes, static_cast<std::uint16_t>(data.size()), TransferTimeoutMs);
     if (transferred < 0) {
         return ResultFromLibusb(transferred);
     }

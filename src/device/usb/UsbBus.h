@@ -45,10 +45,8 @@ public:
     // Success, or why libusb could not be started (then no board is ever found).
     ResultCode startResult() const { return startResult_; }
 
-    // Opens every board with the vendor id, reads its product id, its product string and, from
-    // its PNP descriptor, its DIO byte and counter block counts. A board that lets a request
-    // time out is described as not answering (openResult Timeout) and asked nothing more.
-    std::vector<BoardDescription> enumerate() override;
+    // Opens every board with the vendor id and reads its product id from its device descriptor.
+    std::vector<BoardDescription> findBoards() override;
     std::uint64_t busChanges() override;
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;
@@ -64,7 +62,6 @@ private:
     // Where each matching board sits (bus number, then port path), in the order enumerated.
     using Places = std::vector<std::vector<std::uint8_t>>;
     Places matchingPlaces();
-    void describe(std::size_t board, std::uint8_t productString, BoardDescription& description);
 
     const std::optional<std::uint16_t> vendorId_;
     libusb_context* context_ = nullptr;
