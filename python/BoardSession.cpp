@@ -74,12 +74,13 @@ constexpr std::optional<std::uint16_t> BuildVendorId;
 } // namespace
 
 std::string TraceableTransport::startTrace(const std::string& path) {
-    // The file is made as the command line's --trace makes it.
-    std::string error;
-    recorder_ = device::trace::OpenStreamingRecorder(bus_, path, error);
-    // The recorder learns the boards' bus places from an enumeration.
-    if (recorder_)
-        recorder_->enumerate();
+    auto recorder = std::make_unique<device::trace::TransferRecorder>(bus_);
+    // The recorder learns the boards' bus places from the list of boards.
+    recorder->findBoards();
+    // The file is made by the rules of every file a user names, as --trace makes it.
+    std::string error = recorder->streamTo(path);
+    if (error.empty())
+        recorder_ = std::move(recorder);
     return error;
 }
 
@@ -91,8 +92,8 @@ std::string TraceableTransport::stopTrace() {
     return problem;
 }
 
-std::vector<device::BoardDescription> TraceableTransport::enumerate() {
-    return now().enumerate();
+std::vector<device::BoardDescription> TraceableTransport::findBoards() {
+    return now().findBoards();
 }
 
 device::ResultCode TraceableTransport::controlIn(std::size_t board,
@@ -160,7 +161,7 @@ BoardSession::~BoardSession() {
 
 std::vector<device::BoardDescription> BoardSession::boards() {
     std::lock_guard lock(mutex_);
-    return traceable_->enumerate();
+    return device::Enumerate(*traceable_);
 }
 
 void BoardSession::startTrace(const std::string& path) {

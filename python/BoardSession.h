@@ -52,7 +52,7 @@ public:
     std::string stopTrace();
     bool tracing() const { return recorder_ != nullptr; }
 
-    std::vector<device::BoardDescription> enumerate() override;
+    std::vector<device::BoardDescription> findBoards() override;
     std::size_t maxTransferLength() const override { return bus_.maxTransferLength(); }
     std::uint64_t busChanges() override { return bus_.busChanges(); }
     device::ResultCode controlIn(std::size_t board, const device::ControlSetup& setup,

@@ -298,17 +298,38 @@ def test_boards_and_a_board_by_index():
         trevalon.open(sim=True, board=1).detect()
 
 
+def shown_requests(trace) -> list[str]:
+    """The request names `trevalon-cli trace show` gives the trace's transfers."""
+    lines = run_cli("trace", "show", str(trace)).stdout.splitlines()
+    return [line.rsplit("[", 1)[1].rstrip("]") for line in lines]
+
+
 def test_a_trace_holds_the_transfers_the_cli_shows(board, tmp_path):
     trace = tmp_path / "run.pcap"
     with board.trace(trace) as path:
         board.eeprom.read(0x0010, 2)
         board.descriptor()
     assert path == str(trace)
-    assert captured_transfers(trace) == 2 * 3
-    shown = run_cli("trace", "show", str(trace)).stdout.splitlines()
-    assert len(shown) == 3 and "A2" in shown[0]
+    # The board's first call finds it, and that enumeration is traced too.
+    assert shown_requests(trace) == ["get_descriptor", "get_descriptor", "pnp_descriptor_read",
+                                     "pnp_descriptor_read", "eeprom_read",
+                                     "pnp_descriptor_read", "pnp_descriptor_read"]
+    assert captured_transfers(trace) == 2 * 7
     board.eeprom.read(0, 1)  # after the block: not traced
-    assert captured_transfers(trace) == 6
+    assert captured_transfers(trace) == 2 * 7
+    again = tmp_path / "again.pcap"
+    with board.trace(again):
+        board.eeprom.read(0x0010, 2)
+    assert shown_requests(again) == ["eeprom_read"]
+
+
+def test_a_trace_is_refused_on_a_planted_link(board, tmp_path):
+    (tmp_path / "elsewhere.pcap").write_bytes(b"")
+    (tmp_path / "run.pcap").symlink_to(tmp_path / "elsewhere.pcap")
+    with pytest.raises(RuntimeError, match="link"):
+        with board.trace(tmp_path / "run.pcap"):
+            pass
+    assert (tmp_path / "elsewhere.pcap").read_bytes() == b""
 
 
 def test_a_transfer_lets_other_threads_run(board):

@@ -2,7 +2,7 @@
 
 import json
 
-from conftest import captured_transfers
+from conftest import captured_transfers, run_cli
 
 PRODUCTION_TESTS = """
 import pytest
@@ -38,8 +38,12 @@ def test_a_failed_test_keeps_its_trace_and_names_it(pytester):
     result.stdout.fnmatch_lines(["*needs a real board*"])
     kept = sorted(p.name for p in traces.iterdir())
     assert kept == ["test_production.py_test_fails.pcap"]
-    # The failed test's own EEPROM read, a submission and a completion.
-    assert captured_transfers(traces / kept[0]) == 2
+    # The failed test's own transfers: the board's enumeration at its first call, then the read.
+    lines = run_cli("trace", "show", str(traces / kept[0])).stdout.splitlines()
+    assert [line for line in lines if "pnp" not in line and "get_descriptor" not in line] == [
+        lines[-1]]
+    assert "request A2  value 0010  index 0010  length 2" in lines[-1]
+    assert captured_transfers(traces / kept[0]) == 2 * len(lines)
 
 
 def test_the_board_comes_from_the_option(pytester):
