@@ -126,7 +126,12 @@ BoardSession::BoardSession(const BoardChoice& choice)
             if (!stateLock_)
                 throw StateError(boardState_.string() + " is in use by another run");
             try {
-                device::sim::LoadBoardStateFile(*simulatedBoard_, boardState_);
+                // The file may hold other boards too, which it keeps.
+                device::sim::FirmwareModel* const boards[] = {simulatedBoard_.get()};
+                laterStates_ = device::sim::LoadBoardStateFile(boards, boardState_)
+                                   .value_or(std::vector<std::string>{});
+                const device::sim::FirmwareModel* const kept[] = {simulatedBoard_.get()};
+                stateAtOpen_ = device::sim::BoardStateText(kept, laterStates_);
             } catch (const device::sim::BoardStateError& error) {
                 throw StateError(error.what());
             }
@@ -188,7 +193,10 @@ void BoardSession::close() {
     traceable_->stopTrace();
     if (!boardState_.empty()) {
         try {
-            device::sim::SaveBoardStateFile(*simulatedBoard_, boardState_);
+            // As a command-line run, one that changed nothing writes nothing.
+            const device::sim::FirmwareModel* const boards[] = {simulatedBoard_.get()};
+            if (device::sim::BoardStateText(boards, laterStates_) != stateAtOpen_)
+                device::sim::SaveBoardStateFile(boards, laterStates_, boardState_);
         } catch (const device::sim::BoardStateError& error) {
             stateLock_.reset();
             throw StateError(error.what());

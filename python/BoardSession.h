@@ -106,6 +106,8 @@ private:
     bool closed_ = false;
     std::filesystem::path boardState_;
     std::optional<files::FileLock> stateLock_;
+    std::vector<std::string> laterStates_; // the file's boards beyond ours
+    std::string stateAtOpen_;
     std::optional<std::uint32_t> picked_;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     device::sim::SimulatedBus* simulatedBus_ = nullptr;

@@ -268,6 +268,9 @@ def test_the_record_json_round_trips_with_the_command_line(state_file, tmp_path,
 
 def test_a_board_state_is_saved_on_close_and_taken_up_on_open(state_file):
     with trevalon.open(board_state=state_file) as board:
+        board.eeprom.read(0x0040)
+    assert not state_file.exists()  # nothing changed, nothing written
+    with trevalon.open(board_state=state_file) as board:
         board.eeprom.write(0x0040, b"\xa5")
     assert not state_file.with_suffix(".json.tmp").exists()
     assert cli_json("--board-state", str(state_file), "eeprom", "read", "0x40")["bytes"] == "A5"
@@ -279,6 +282,17 @@ def test_a_board_state_is_saved_on_close_and_taken_up_on_open(state_file):
     state_file.write_text("{}")
     with pytest.raises(trevalon.BoardStateError):
         trevalon.open(board_state=state_file)
+
+
+def test_a_board_state_of_several_boards_keeps_the_others(state_file):
+    def on_board(n, *args):
+        return ("--sim-boards", "2", "--board-state", str(state_file), "--board", str(n), *args)
+
+    run_cli(*on_board(1, "eeprom", "write", "0x42", "66"))
+    with trevalon.open(board_state=state_file) as board:
+        board.eeprom.write(0x0042, b"\x11")
+    assert cli_json(*on_board(0, "eeprom", "read", "0x42"))["bytes"] == "11"
+    assert cli_json(*on_board(1, "eeprom", "read", "0x42"))["bytes"] == "66"
 
 
 def test_a_board_state_is_held_by_one_run_at_a_time(state_file):

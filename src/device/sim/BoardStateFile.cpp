@@ -327,6 +327,17 @@ void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path&
     SaveText(BoardStateText(board), file);
 }
 
+std::optional<std::vector<std::string>> LoadBoardStateFile(std::span<FirmwareModel* const> boards,
+                                                           const std::filesystem::path& file) {
+    return LoadFile(boards, file);
+}
+
+void SaveBoardStateFile(std::span<const FirmwareModel* const> boards,
+                        const std::vector<std::string>& laterEntries,
+                        const std::filesystem::path& file) {
+    SaveText(BoardStateText(boards, laterEntries), file);
+}
+
 std::filesystem::path BoardStateLockFile(const std::filesystem::path& file) {
     std::filesystem::path lock = file;
     lock += ".lock";

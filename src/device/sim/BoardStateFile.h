@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,16 @@ bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file)
 // Writes a new file next to file and renames it over file, so that an interrupted save leaves
 // the old state whole; a replaced file keeps its owner and mode. Throws BoardStateError.
 void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path& file);
+
+// The same for the boards of a bus, for a run whose start and end are not one call (see
+// RunWithBoardState for one that is). Returns the entries the file holds beyond the boards, to
+// be saved after them, or nothing when there is no such file.
+std::optional<std::vector<std::string>> LoadBoardStateFile(std::span<FirmwareModel* const> boards,
+                                                           const std::filesystem::path& file);
+// The boards' state with laterEntries after them.
+void SaveBoardStateFile(std::span<const FirmwareModel* const> boards,
+                        const std::vector<std::string>& laterEntries,
+                        const std::filesystem::path& file);
 
 // The lock file of a state file, next to it: file with ".lock" added.
 std::filesystem::path BoardStateLockFile(const std::filesystem::path& file);
