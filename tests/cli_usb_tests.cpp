@@ -115,14 +115,17 @@ TEST_F(CliUsbTest, ABoardPulledOutEndsTheMonitorWithTheSamplesSoFar) {
 TEST_F(CliUsbTest, ATableCutShortIsCode38) {
     usb.plug(Board(0x0ABC), kVendorId);
     const std::string shortRead = "38: The device sent fewer bytes than it announced.\n";
-    usb.capReply(0x3F, 8); // the PNP descriptor: 8 of 14 bytes
-    for (const std::vector<std::string>& command :
-         std::vector<std::vector<std::string>>{{"--json", "pnp"}, {"def", "read"}}) {
-        SCOPED_TRACE(command[0]);
-        const CliResult result = cli(command);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, shortRead);
-        EXPECT_EQ(result.out, "");
+    // The PNP descriptor: 8 of 14 bytes, and not even its length byte.
+    for (const std::uint32_t cap : {8u, 0u}) {
+        usb.capReply(0x3F, cap);
+        for (const std::vector<std::string>& command :
+             std::vector<std::vector<std::string>>{{"--json", "pnp"}, {"def", "read"}}) {
+            SCOPED_TRACE(command[0] + " " + command[1] + " with " + std::to_string(cap) + " bytes");
+            const CliResult result = cli(command);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, shortRead);
+            EXPECT_EQ(result.out, "");
+        }
     }
     usb.capReply(0x3F, 64);
     usb.capReply(0x3C, 12); // the DEF record

@@ -57,9 +57,10 @@ struct TableReply {
 
     // A table that arrived shorter than its length byte says has failed.
     ResultCode code() const { return cutShort() ? device::result::ShortRead : read.code; }
-    bool empty() const { return read.empty(); }
-    // Fewer bytes arrived than the length byte announced.
-    bool cutShort() const { return read.code == 0 && !read.complete(); }
+    // The length byte said the table is empty.
+    bool empty() const { return !cutShort() && read.empty(); }
+    // Fewer bytes arrived than were asked: not even the length byte, or fewer than it announced.
+    bool cutShort() const { return read.code == 0 && (!read.lengthArrived || !read.complete()); }
 };
 
 struct DescriptorReply {

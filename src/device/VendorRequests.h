@@ -127,6 +127,7 @@ struct TableRead {
     ResultCode code = 0;
     std::uint32_t tableLength = 0; // L from the length byte; 0xFF counts as 0
     std::uint32_t received = 0;    // bytes of the second read, the length byte included
+    bool lengthArrived = false;    // the first read brought the length byte
 
     bool empty() const { return code == 0 && tableLength == 0; }
     // The second read delivered all L + 1 bytes it asked for.
@@ -142,7 +143,8 @@ struct TableRead {
 // library, with its own transfers; everything else through the library's vendor read.
 template <typename ReadOnce>
 TableRead ReadLengthPrefixedWith(ReadOnce&& readOnce, TableBuffer& table) {
-    // Starts at 0 so that a reply without a byte reads as an empty table.
+    // Starts at 0 so that a reply without a byte reads as L = 0: whether that is an empty
+    // table or a reply cut short is the caller's to judge, by lengthArrived.
     std::uint8_t lengthByte[1] = {0};
     std::uint32_t received = 0;
     TableRead outcome;
@@ -150,6 +152,7 @@ TableRead ReadLengthPrefixedWith(ReadOnce&& readOnce, TableBuffer& table) {
     if (outcome.code != 0) {
         return outcome;
     }
+    outcome.lengthArrived = received >= 1;
     // An erased table reads 0xFF.
     outcome.tableLength = lengthByte[0] == 0xFF ? 0 : lengthByte[0];
     if (outcome.tableLength == 0) {

@@ -67,10 +67,14 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     SingleInstanceLock lock(SettingsFolderOf(settings), lockName);
     if (lock.heldElsewhere())
         return 0;
-    if (!lock.problem().empty())
-        std::fprintf(stderr, "%s: %s; running without the single-instance lock.\n",
+    // Said once on standard error now, and once in the debug log when the window is there.
+    const std::string withoutLock =
+        lock.problem().empty() ? std::string()
+                               : lock.problem() + "; running without the single-instance lock.";
+    if (!withoutLock.empty())
+        std::fprintf(stderr, "%s: %s\n",
                      QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().constData(),
-                     lock.problem().c_str());
+                     withoutLock.c_str());
     // Only the copy that runs opens the trace: a second start must not empty the first's file.
     if (trace.recorder) {
         trace.recorder->keepRecent();
@@ -95,6 +99,11 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     std::optional<TMainForm> form;
     form.emplace(library, settings, boxes);
     form->setDetectionNote(QString::fromStdString(detectionNote));
+    if (!withoutLock.empty()) {
+        tools::DebugLog log(form->ListData);
+        log.separate();
+        log.append(QString::fromLocal8Bit(withoutLock.c_str()));
+    }
     if (trace.recorder) {
         new tools::TraceSaving(form->ListData, *trace.recorder);
         TMainForm* window = &*form;

@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "ControlFactory.h"
+#include "DebugLog.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -207,15 +208,21 @@ void GenericRequestPanel::applyLoaded(const config::LoadedSettings& loaded) {
 }
 
 void GenericRequestPanel::SaveButtonClick(QObject*) {
-    // A store that cannot be written saves nothing, and says nothing.
-    store_.write(config::GenericToolSettingsToSave(fieldsToSave()));
+    // A store that cannot be written saves nothing; the store says why on standard error, and
+    // the debug log shows the same line to the engineer.
+    if (const SaveOutcome saved = store_.write(config::GenericToolSettingsToSave(fieldsToSave()));
+        !saved) {
+        DebugLog& log = context_.debugLog();
+        log.separate();
+        log.append(QString::fromLocal8Bit(saved.lost.c_str()));
+    }
 }
 
-void GenericRequestPanel::FormDestroy(QObject* Sender) {
-    if (AutosaveCheck->isChecked())
-        SaveButtonClick(Sender);
-    else
-        store_.write(config::AutosaveOffSettings());
+void GenericRequestPanel::FormDestroy(QObject*) {
+    // The window goes with this save: a lost one is said on standard error alone, since no log
+    // is left to show it.
+    store_.write(AutosaveCheck->isChecked() ? config::GenericToolSettingsToSave(fieldsToSave())
+                                            : config::AutosaveOffSettings());
 }
 
 } // namespace tools

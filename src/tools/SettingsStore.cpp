@@ -24,6 +24,15 @@ namespace tools {
 
 namespace {
 
+// A save that is lost is said, once, on standard error; the caller may say it once more where
+// the engineer looks.
+SaveOutcome Lost(const QString& path, const std::string& why) {
+    SaveOutcome outcome{"The settings were not saved to " + QFile::encodeName(path).toStdString() +
+                        ": " + why + "."};
+    std::fprintf(stderr, "%s\n", outcome.lost.c_str());
+    return outcome;
+}
+
 #ifndef _WIN32
 
 // The store's own lock file in its folder, and how long a save waits for another save.
@@ -96,14 +105,7 @@ bool KnownValue(const QString& name) {
            named(config::VendorIdValueName);
 }
 
-// A save that is lost is said, once, on standard error.
-bool Lost(const QString& path, const std::string& why) {
-    std::fprintf(stderr, "The settings were not saved to %s: %s.\n",
-                 QFile::encodeName(path).constData(), why.c_str());
-    return false;
-}
-
-bool WriteFile(const QString& path, const config::SettingValues& values) {
+SaveOutcome WriteFile(const QString& path, const config::SettingValues& values) {
     const StorePlace place = PlaceOf(path);
     // The folder is the install's to make (with its group and mode), never a save's.
     int error = 0;
@@ -134,7 +136,7 @@ bool WriteFile(const QString& path, const config::SettingValues& values) {
     if (!folder->replaceFile(place.name.c_str(), *document))
         return Lost(path,
                     std::string("the store cannot be written (") + std::strerror(errno) + ")");
-    return true;
+    return {};
 }
 
 #else
@@ -143,8 +145,8 @@ bool WriteFile(const QString& path, const config::SettingValues& values) {
 std::optional<config::SettingValues> ReadFile(const QString&, std::span<const std::string_view>) {
     return std::nullopt;
 }
-bool WriteFile(const QString&, const config::SettingValues&) {
-    return false;
+SaveOutcome WriteFile(const QString& path, const config::SettingValues&) {
+    return Lost(path, "it names no key of the registry");
 }
 
 #endif
@@ -211,10 +213,12 @@ SettingsStore::read(std::span<const std::string_view> names) const {
     return ReadFile(location_.path, names);
 }
 
-bool SettingsStore::write(const config::SettingValues& values) const {
+SaveOutcome SettingsStore::write(const config::SettingValues& values) const {
 #ifdef _WIN32
     if (registry::isRegistryKey(location_.path))
-        return registry::write(location_.path, values);
+        return registry::write(location_.path, values)
+                   ? SaveOutcome{}
+                   : Lost(location_.path, "the key cannot be opened for writing");
 #endif
     return WriteFile(location_.path, values);
 }

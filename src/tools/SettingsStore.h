@@ -15,6 +15,13 @@ namespace tools {
 // The most a store file may hold (a real one holds about 200 bytes): a larger file is no store.
 inline constexpr std::size_t SettingsFileCap = 64 * 1024;
 
+// What came of a save: made, or lost for the reason that lost says, in the line that was said on
+// standard error.
+struct SaveOutcome {
+    std::string lost; // empty when the settings were saved
+    explicit operator bool() const { return lost.empty(); }
+};
+
 // The generic tool's key in the machine-wide settings store. Where the location names a
 // registry key ("HKEY_LOCAL_MACHINE\..."), on Windows, it is that key; otherwise it is a
 // JSON file holding the key path, and under it each value with its type: a JSON integer is
@@ -36,10 +43,10 @@ public:
     // whole, compactly (a new file, then a rename), so an interrupted save leaves the old
     // settings or the new ones; saves at once from several processes take turns, so none loses
     // another's values. A store file that is not valid is replaced. The folder is never
-    // made: the install makes it. False when the key could not be opened for writing, or
+    // made: the install makes it. Lost when the key could not be opened for writing, or
     // another save held the store for seconds; nothing is written then, and a line on standard
-    // error says why.
-    bool write(const config::SettingValues& values) const;
+    // error says why, once.
+    SaveOutcome write(const config::SettingValues& values) const;
 
 private:
     SettingsLocation location_;

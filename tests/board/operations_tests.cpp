@@ -132,7 +132,8 @@ TEST(BoardOperationsTest, TablesAreReadLengthFirstAndTellAShortReply) {
          false},
         {"erased length byte", {0xFF, 1, 2}, {ReadOf(0x3F, 0, 0, 1)}, 0, true, false},
         {"length byte 0", {0}, {ReadOf(0x3F, 0, 0, 1)}, 0, true, false},
-        {"no byte at all", {}, {ReadOf(0x3F, 0, 0, 1)}, 0, true, false},
+        // Without its length byte a reply announces nothing: it is cut short, not empty.
+        {"no byte at all", {}, {ReadOf(0x3F, 0, 0, 1)}, 0, false, true},
         {"fewer than announced",
          {5, 1, 2},
          {ReadOf(0x3F, 0, 0, 1), ReadOf(0x3F, 0, 0, 6)},

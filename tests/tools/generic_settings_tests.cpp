@@ -160,7 +160,9 @@ TEST_F(GenericSettingsTest, InvalidStoredWriteDataLoadsUnchangedAndMarkedInvalid
     EXPECT_EQ(run.ReqEdit->text(), "00");
 }
 
-TEST_F(GenericSettingsTest, AStoreThatCannotBeWrittenSavesAndReportsNothing) {
+// Each lost save is said on standard error; the click's in the debug log too, while the end's,
+// made as the window goes, has no log left to be seen in.
+TEST_F(GenericSettingsTest, AStoreThatCannotBeWrittenSavesNothingAndShowsNoBox) {
     QFile blocker(dir.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -168,10 +170,16 @@ TEST_F(GenericSettingsTest, AStoreThatCannotBeWrittenSavesAndReportsNothing) {
                                    nullptr);
     run.LoadSettings();
     run.ReadButton->click();
+    context.log.append("engineer's note");
     run.SaveButton->click();
+    const QString lost = "The settings were not saved to " + dir.filePath("blocker/settings.json") +
+                         ": the folder " + dir.filePath("blocker") +
+                         " cannot be opened (Not a directory).";
+    EXPECT_EQ(context.log.lines(), QStringList({"engineer's note", "", lost}));
     run.FormDestroy(&client);
     run.AutosaveCheck->setChecked(false);
     run.FormDestroy(&client);
+    EXPECT_EQ(context.log.lines(), QStringList({"engineer's note", "", lost}));
     EXPECT_TRUE(context.errors.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("blocker/settings.json")));
 }

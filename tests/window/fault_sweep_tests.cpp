@@ -453,11 +453,13 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.form->PwmRows.size(), 8u);
                EXPECT_EQ(t.form->DefCtrRows[0].LoadEdit[1]->text(), "BEEF");
            }},
-          {"Nothing", vendor::PnpRequest, 0, 0,
+          // Not even the length byte came: that is no empty table, but a reply cut short.
+          {"Nothing", vendor::PnpRequest, 0, result::ShortRead,
            [](SweepTest& t) {
-               t.expectLogAdded({"", "The pnp table is empty", ""});
+               t.expectLogAdded({""});
                EXPECT_EQ(t.form->PNPValid, 0);
                EXPECT_EQ(t.form->PNPStruct, DefaultBoardPnpStruct());
+               EXPECT_EQ(t.form->PwmRows.size(), 8u);
                EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "no DEF read";
            }}}},
         {"ReadPnpDescriptor",
@@ -495,10 +497,11 @@ std::vector<Row> Handlers() {
                EXPECT_EQ(t.form->DefCtrRows[0].ModeCombo[2]->currentIndex(), 5);
                EXPECT_EQ(t.form->PNPValid, 1) << "the descriptor itself was read";
            }},
-          {"Nothing", vendor::DefRequest, 0, 0,
+          {"Nothing", vendor::DefRequest, 0, result::ShortRead,
            [](SweepTest& t) {
                ExpectLogEndsAfterTheDescription(t);
-               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A") << "an empty record fills nothing";
+               EXPECT_EQ(t.form->DefDioEdits[0]->text(), "5A")
+                   << "a record cut short fills nothing";
                EXPECT_EQ(t.features->globalTickEdit->text(), "0ABC");
            }}}},
         {"ReadPnpDefRecord",
