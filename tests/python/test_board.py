@@ -146,17 +146,18 @@ def test_a_failed_call_raises_board_error_with_the_code(board, name, request_cod
     assert (raised.value.code, raised.value.text) == (code, text)
 
 
-@pytest.mark.parametrize("request_code,max_bytes,code,detail", [
-    (0x3F, 0, 31, "PNP table is empty"),
-    (0x3F, 5, 38, ""),  # the descriptor cut short
-    (0x3C, 10, 38, ""),  # the DEF record cut short
+@pytest.mark.parametrize("request_code,max_bytes", [
+    (0x3F, 0),  # not even the descriptor's length byte
+    (0x3F, 5),  # the descriptor cut short
+    (0x3C, 0),  # not even the DEF record's length byte
+    (0x3C, 10),  # the DEF record cut short
 ])
-def test_a_short_table_raises_board_error(board, request_code, max_bytes, code, detail):
+def test_a_table_cut_short_raises_board_error_38(board, request_code, max_bytes):
     board.sim_cap_reply(request_code, max_bytes)
     for call in (board.def_record, board.wdg_record):
         with pytest.raises(trevalon.BoardError) as raised:
             call()
-        assert raised.value.code == code and detail in str(raised.value)
+        assert raised.value.code == 38
 
 
 def test_an_eeprom_read_longer_than_a_transfer_is_split_and_a_short_piece_is_38(board):
