@@ -580,6 +580,46 @@ TEST_F(RecorderTest, AReplayAnswersFromTheCaptureAndNamesWhereARunLeavesIt) {
     EXPECT_EQ(unused[0], "record 5 (IN request A2 value 1E00 index 1E00 length 8 [eeprom_read])");
 }
 
+// A recorded time-out answers with its code, and the pause that follows runs on the replay's
+// clock: the board stays left alone until the clock is moved on, then it is asked again as the
+// recorded run asked it once its pause was over.
+TEST_F(RecorderTest, AReplayedTimeOutsPauseEndsWhenTheReplaysClockSays) {
+    std::chrono::steady_clock::time_point now{};
+    TransportDeviceLibrary timed(recorder, [&] { return now; });
+    const auto capture = folder / "timeout.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    const auto debounced = [](DeviceLibrary& board) {
+        std::array<std::uint8_t, 4> bytes{};
+        std::uint32_t length = 4;
+        const ResultCode code =
+            board.GenericVendorRead(diOnly, vendor::DebouncedInputsRequest, 0, 0, length, bytes);
+        return std::to_string(code) + ":" + std::to_string(length);
+    };
+    bus.failRequest(vendor::DebouncedInputsRequest, result::Timeout);
+    const std::string timedOut = debounced(timed);
+    ASSERT_EQ(timedOut, std::to_string(result::Timeout) + ":0");
+    EXPECT_EQ(debounced(timed), timedOut) << "left alone during the pause";
+    bus.clearFaults();
+    now += TransportDeviceLibrary::FirstPause;
+    const std::string answered = debounced(timed);
+    ASSERT_EQ(answered, "0:4");
+    recorder.flushStream();
+
+    std::string error;
+    auto replay = replay::ReplayTransport::open(capture.string(), error);
+    ASSERT_NE(replay, nullptr) << error;
+    TransportDeviceLibrary replayed(*replay, [&clock = replay->clock()] { return clock.now(); });
+    EXPECT_EQ(debounced(replayed), timedOut);
+    const std::size_t unusedInThePause = replay->unused().size();
+    EXPECT_EQ(debounced(replayed), timedOut);
+    EXPECT_EQ(replay->unused().size(), unusedInThePause) << "nothing asked during the pause";
+    EXPECT_GT(unusedInThePause, 0u);
+    replay->clock().advance(TransportDeviceLibrary::FirstPause);
+    EXPECT_EQ(debounced(replayed), answered);
+    EXPECT_EQ(replay->problem(), "");
+    EXPECT_TRUE(replay->unused().empty()) << replay->unused().front();
+}
+
 // ---- The Wireshark dissector ----
 
 // Each frame's values of the fields, by tshark with the project's dissector: one row per frame,
