@@ -5,7 +5,8 @@
 // programs, streamed into FILE with --trace FILE. With --replay CAPTURE the board is the
 // capture's, as trevalon-etest-sim --replay has it (--replay-mode=poll for the poll mode).
 // Usage: program_host BOARDS LOCK-NAME SETTINGS-PATH [BOARD-STATE] [--trace FILE]
-//                     [--replay CAPTURE [--replay-mode=poll]]
+//                     [--trace-size BYTES [--trace-files N]] [--replay CAPTURE
+//                     [--replay-mode=poll]]
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/replay/ReplayTransport.h"
@@ -23,10 +24,16 @@
 int main(int argc, char** argv) {
     std::string boardState, tracePath, replayPath;
     auto replayMode = device::replay::ReplayTransport::Mode::InOrder;
+    device::trace::StreamBounds traceBounds;
     bool usage = argc < 4;
     for (int n = 4; n < argc && !usage; ++n) {
         if (std::string(argv[n]) == "--trace" && n + 1 < argc)
             tracePath = argv[++n];
+        else if (std::string(argv[n]) == "--trace-size" && n + 1 < argc)
+            traceBounds.fileBytes = std::strtoull(argv[++n], nullptr, 10);
+        else if (std::string(argv[n]) == "--trace-files" && n + 1 < argc)
+            traceBounds.fileCount =
+                static_cast<std::uint32_t>(std::strtoul(argv[++n], nullptr, 10));
         else if (std::string(argv[n]) == "--replay" && n + 1 < argc)
             replayPath = argv[++n];
         else if (std::string(argv[n]) == "--replay-mode=poll")
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
         device::TransportDeviceLibrary library(recorder,
                                                [clock = &replay->clock()] { return clock->now(); });
         return shell::RunProgram(argv[0], library, settings, argv[2],
-                                 {&recorder, tracePath, {}, replay.get()});
+                                 {&recorder, tracePath, traceBounds, replay.get()});
     }
     device::sim::SimulatedBus bus;
     std::shared_ptr<device::sim::FirmwareModel> first;
@@ -67,7 +74,8 @@ int main(int argc, char** argv) {
     device::trace::TransferRecorder recorder(bus);
     device::TransportDeviceLibrary library(recorder);
     const auto run = [&] {
-        return shell::RunProgram(argv[0], library, settings, argv[2], {&recorder, tracePath});
+        return shell::RunProgram(argv[0], library, settings, argv[2],
+                                 {&recorder, tracePath, traceBounds});
     };
     if (!boardState.empty() && first)
         return device::sim::RunWithBoardState(*first, boardState, argv[0], run,

@@ -5,6 +5,7 @@
 #include "ProgramProcess.h"
 
 #include "device/trace/CaptureFile.h"
+#include "device/trace/TransferRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,27 @@ TEST(ProgramTrace, ATraceFileThatCannotBeWrittenEndsTheStartWithTheReason) {
     EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
     std::ifstream kept(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+// A bounded trace goes on in numbered files, each within its size.
+TEST(ProgramTrace, ABoundedTraceGoesOnInNumberedFiles) {
+    ScratchFolder folder;
+    const auto capture = folder / "run.pcap";
+    ProgramProcess program(
+        1, TestLockName("trace-bounded"), QString::fromStdString((folder / "settings").string()),
+        QProcessEnvironment::systemEnvironment(), {}, {}, QString::fromStdString(capture.string()),
+        {"--trace-size", "600", "--trace-files", "4"});
+    ASSERT_TRUE(program.started());
+    const auto second = device::trace::NumberedTraceFile(capture.string(), 1);
+    // The start's enumeration and detection take more than one file of 600 bytes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::filesystem::exists(second) && !CaptureLines(second).empty(); }, 20000));
+    program.kill();
+    for (const std::filesystem::path& file : {capture, std::filesystem::path(second)}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_LE(std::filesystem::file_size(file), 600u);
+        EXPECT_FALSE(CaptureLines(file).empty());
+    }
 }
 
 // The window replays a capture: the request it does not hold is said on standard error as it
