@@ -739,6 +739,66 @@ TEST_F(RecorderTest, TheDissectorShowsTheDescriptorsFieldsAndNotesAShortReply) {
     EXPECT_EQ(replies[5][4], "The reply is shorter than asked: 8 of 14 bytes");
 }
 
+// The DEF record's parts: its fixed start always, the PWM and MAP entries and the two I/O records
+// only as the board's descriptor, read earlier in the capture, sizes them.
+TEST_F(RecorderTest, TheDissectorShowsTheDefRecordsPartsAsFarAsTheDescriptorAllows) {
+    const auto withDescriptor = folder / "def.pcap";
+    recorder.keepRecent();
+    ASSERT_EQ(recorder.streamTo(withDescriptor.string()), "");
+    vendor::TableBuffer pnp{}, def{};
+    ASSERT_TRUE(vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, pnp).complete());
+    const vendor::TableRead read = vendor::ReadLengthPrefixed(library, vendor::DefRecordRead, def);
+    ASSERT_TRUE(read.complete());
+    recorder.flushStream();
+    // The DEF record's two reads alone, as a capture cut after the descriptor would hold them.
+    std::vector<RecordedTransfer> defReads = recorder.recent();
+    defReads.erase(defReads.begin(), defReads.end() - 2);
+    const auto withoutDescriptor = folder / "def-alone.pcap";
+    ASSERT_EQ(trace::SaveCapture(withoutDescriptor.string(), defReads), "");
+
+    // The layout worked out here by hand from the descriptor's bytes.
+    const auto word = [&](std::size_t at) { return std::to_string(def[at] | def[at + 1] << 8); };
+    const std::size_t pwm = pnp[vendor::pnp::PWMMaxChannels], map = pnp[vendor::pnp::MAPMaxOps];
+    const std::size_t dac = pnp[vendor::pnp::DACWords];
+    const std::size_t io = pnp[vendor::pnp::ADCBytes] + pnp[vendor::pnp::DIOConBytes] +
+                           pnp[vendor::pnp::DIOBytes] + 12 * pnp[vendor::pnp::CTRBlocks] + 2 * dac +
+                           (dac ? 1 : 0);
+    const std::size_t pwmCount = 10 + 2 * pwm, mapCount = pwmCount + 2 + 2 * map;
+    ASSERT_EQ(mapCount + 1 + 2 * io, std::size_t{def[0]} + 1) << "the record is as long as it says";
+    std::string pwmEntries, wdgIo;
+    for (std::size_t n = 0; n < pwm; ++n)
+        pwmEntries += (n ? "," : "") + word(10 + 2 * n);
+    for (std::size_t n = mapCount + 1 + io; n < mapCount + 1 + 2 * io; ++n) {
+        static const char digits[] = "0123456789abcdef";
+        wdgIo += {digits[def[n] >> 4], digits[def[n] & 15]};
+    }
+    ASSERT_GT(pwm, 0u);
+    ASSERT_GT(io, 0u);
+
+    const std::vector<std::string> fields = {"trevalon.request",         "trevalon.def.length",
+                                             "trevalon.def.global_tick", "trevalon.def.pwm_tick",
+                                             "trevalon.def.pwm_entry",   "trevalon.def.map_count",
+                                             "trevalon.def.wdg_io"};
+    struct Case {
+        std::filesystem::path capture;
+        std::vector<std::string> reply;
+    };
+    const Case cases[] = {
+        {withDescriptor,
+         {"def_record_read", std::to_string(def[0]), word(2), std::to_string(def[9]), pwmEntries,
+          std::to_string(def[mapCount]), wdgIo}},
+        {withoutDescriptor,
+         {"def_record_read", std::to_string(def[0]), word(2), std::to_string(def[9]), "", "", ""}},
+    };
+    for (const Case& dissected : cases) {
+        SCOPED_TRACE(dissected.capture.filename().string());
+        const auto frames = DissectedFields(dissected.capture, fields);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames.back(), dissected.reply) << "the whole record's reply";
+        EXPECT_EQ(frames[frames.size() - 3][1], "") << "the length byte's reply has no parts";
+    }
+}
+
 // ---- Capture files made by hand, as a hostile or damaged file could be ----
 
 std::string Bytes(const void* data, std::size_t size) {
