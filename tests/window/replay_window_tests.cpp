@@ -28,9 +28,13 @@ std::string RegressionCapture(const char* name) {
 // A main window whose board is a capture's, answered in the capture's order.
 class ReplayWindowTest : public ::testing::Test {
 protected:
-    TMainForm& windowOn(const std::string& capture) {
+    TMainForm& windowOn(const std::string& capture,
+                        ReplayTransport::Mode mode = ReplayTransport::Mode::InOrder) {
+        // A window before this one goes first, with its library: they use the old replay.
+        form.reset();
+        library.reset();
         std::string error;
-        replay = ReplayTransport::open(capture, error);
+        replay = ReplayTransport::open(capture, error, mode);
         EXPECT_NE(replay, nullptr) << error;
         library = std::make_unique<device::TransportDeviceLibrary>(
             *replay, [clock = &replay->clock()] { return clock->now(); });
@@ -69,6 +73,29 @@ TEST_F(ReplayWindowTest, AnIncompatibleFirmwareCaptureShowsTheDetectionsReport) 
     EXPECT_EQ(window.pnpTimer->Tag, 1);
     EXPECT_EQ(replay->problem(), "");
     EXPECT_EQ(replay->unused(), std::vector<std::string>{});
+}
+
+// The detection goes on at every tick while the firmware is incompatible: in poll mode each tick
+// is answered as the capture's one detection was; in order the second tick ends the replay.
+TEST_F(ReplayWindowTest, InPollModeTheDetectionRepeatsTheCapturesAnswersAtEveryTick) {
+    const QStringList report = {"[0000] USB-DIO-32 [8032]",
+                                "incompatible firmware detected /@8000 = 02 00 01/",
+                                "do not use most of this program or you'll experience lockups "
+                                "and other errors."};
+    TMainForm& polled =
+        windowOn(RegressionCapture("incompatible-firmware.pcap"), ReplayTransport::Mode::Poll);
+    for (int tick = 0; tick < 3; ++tick) {
+        polled.pnpTimerTimer(polled.pnpTimer);
+        EXPECT_EQ(memoLines(polled.pnpMemo), report) << tick;
+    }
+    EXPECT_EQ(replay->problem(), "");
+
+    TMainForm& inOrder = windowOn(RegressionCapture("incompatible-firmware.pcap"));
+    inOrder.pnpTimerTimer(inOrder.pnpTimer);
+    inOrder.pnpTimerTimer(inOrder.pnpTimer);
+    EXPECT_NE(replay->problem().find("which the capture does not hold after record 6"),
+              std::string::npos)
+        << replay->problem();
 }
 
 // Data that differs, the request the capture does not hold and the records never asked for go
