@@ -76,11 +76,11 @@ class ProgramProcess {
 public:
     // With a boardState file the first board keeps its state there between runs; inChild runs
     // in the new process before the program starts (to become another user, say); with a
-    // tracePath the run's transfers are streamed into it.
+    // tracePath the run's transfers are streamed into it; more arguments follow (--replay).
     ProgramProcess(int boards, std::string lockName, QString settingsPath,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                    const QString& boardState = {}, const std::function<void()>& inChild = {},
-                   const QString& tracePath = {})
+                   const QString& tracePath = {}, const QStringList& moreArguments = {})
         : lockName_(std::move(lockName)),
           lockFile_(QFileInfo(settingsPath).absolutePath() + QStringLiteral("/instance.lock")) {
         if (!environment.contains("QT_QPA_PLATFORM"))
@@ -94,6 +94,7 @@ public:
             arguments << boardState;
         if (!tracePath.isEmpty())
             arguments << "--trace" << tracePath;
+        arguments << moreArguments;
         process_.start(PROGRAM_HOST, arguments);
     }
     ~ProgramProcess() { kill(); }

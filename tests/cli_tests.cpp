@@ -704,6 +704,37 @@ TEST_F(CliTest, ARunReplayedFromItsTracePrintsTheSameAndAChangedOneIsNamed) {
         << changed.err;
 }
 
+// The project's regression captures, made by the window on the simulated board with a fault
+// injected, replay into the command line with its exact texts and nothing left over.
+TEST_F(CliTest, TheRegressionCapturesReplayWithTheirExactTexts) {
+    struct Case {
+        const char* capture;
+        std::vector<std::string> command;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"short-pnp-descriptor.pcap",
+         {"def", "read"},
+         "",
+         "38: The device sent fewer bytes than it announced.\n"},
+        {"incompatible-firmware.pcap",
+         {"detect"},
+         "[0000] USB-DIO-32 [8032]\nincompatible firmware detected /@8000 = 02 00 01/\n"
+         "do not use most of this program or you'll experience lockups and other errors.\n",
+         "the board's firmware is not compatible\n"},
+    };
+    for (const Case& replayed : cases) {
+        SCOPED_TRACE(replayed.capture);
+        std::vector<std::string> arguments = {"--replay", std::string(REGRESSION_CAPTURES) + "/" +
+                                                              replayed.capture};
+        arguments.insert(arguments.end(), replayed.command.begin(), replayed.command.end());
+        const CliResult result = RunCli(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, replayed.out);
+        EXPECT_EQ(result.err, replayed.err) << "no difference, nothing left unasked";
+    }
+}
+
 // A monitor runs on a short trace in poll mode, its last samples repeating what was recorded last.
 TEST_F(CliTest, AMonitorReplaysAShortTraceInPollMode) {
     const CliResult recorded = RunCli({"--sim", "--trace", path("monitor.pcap"), "--json",
@@ -819,7 +850,8 @@ TEST_F(CliTest, WhatTheOperationsRefuseIsAUsageErrorNamingTheLimit) {
         {{"feature", "pwm", "200", "3"}, "COUNT: 3 is not the number of rows given (0)"},
         {{"feature", "pwm", "200", "1", "128,50"},
          "128 is out of range (0 to 31, the last of the board's 32 DIO bits)"},
-        {{"feature", "map", "200", "1", "1,128"}, "128 is out of range (0 to 31, the board's MAPMaxDstIdx)"},
+        {{"feature", "map", "200", "1", "1,128"},
+         "128 is out of range (0 to 31, the board's MAPMaxDstIdx)"},
         {{"eeprom", "write", "0x1FFF", "01 02"}, "go past the end of the EEPROM"},
         {{"eeprom", "read", "0x1F00", "0x200"}, "go past the end of the EEPROM"},
     };

@@ -580,6 +580,46 @@ TEST_F(RecorderTest, AReplayAnswersFromTheCaptureAndNamesWhereARunLeavesIt) {
     EXPECT_EQ(unused[0], "record 5 (IN request A2 value 1E00 index 1E00 length 8 [eeprom_read])");
 }
 
+// A recorded time-out answers with its code, and the pause that follows runs on the replay's
+// clock: the board stays left alone until the clock is moved on, then it is asked again as the
+// recorded run asked it once its pause was over.
+TEST_F(RecorderTest, AReplayedTimeOutsPauseEndsWhenTheReplaysClockSays) {
+    std::chrono::steady_clock::time_point now{};
+    TransportDeviceLibrary timed(recorder, [&] { return now; });
+    const auto capture = folder / "timeout.pcap";
+    ASSERT_EQ(recorder.streamTo(capture.string()), "");
+    const auto debounced = [](DeviceLibrary& board) {
+        std::array<std::uint8_t, 4> bytes{};
+        std::uint32_t length = 4;
+        const ResultCode code =
+            board.GenericVendorRead(diOnly, vendor::DebouncedInputsRequest, 0, 0, length, bytes);
+        return std::to_string(code) + ":" + std::to_string(length);
+    };
+    bus.failRequest(vendor::DebouncedInputsRequest, result::Timeout);
+    const std::string timedOut = debounced(timed);
+    ASSERT_EQ(timedOut, std::to_string(result::Timeout) + ":0");
+    EXPECT_EQ(debounced(timed), timedOut) << "left alone during the pause";
+    bus.clearFaults();
+    now += TransportDeviceLibrary::FirstPause;
+    const std::string answered = debounced(timed);
+    ASSERT_EQ(answered, "0:4");
+    recorder.flushStream();
+
+    std::string error;
+    auto replay = replay::ReplayTransport::open(capture.string(), error);
+    ASSERT_NE(replay, nullptr) << error;
+    TransportDeviceLibrary replayed(*replay, [&clock = replay->clock()] { return clock.now(); });
+    EXPECT_EQ(debounced(replayed), timedOut);
+    const std::size_t unusedInThePause = replay->unused().size();
+    EXPECT_EQ(debounced(replayed), timedOut);
+    EXPECT_EQ(replay->unused().size(), unusedInThePause) << "nothing asked during the pause";
+    EXPECT_GT(unusedInThePause, 0u);
+    replay->clock().advance(TransportDeviceLibrary::FirstPause);
+    EXPECT_EQ(debounced(replayed), answered);
+    EXPECT_EQ(replay->problem(), "");
+    EXPECT_TRUE(replay->unused().empty()) << replay->unused().front();
+}
+
 // ---- The Wireshark dissector ----
 
 // Each frame's values of the fields, by tshark with the project's dissector: one row per frame,
@@ -697,6 +737,66 @@ TEST_F(RecorderTest, TheDissectorShowsTheDescriptorsFieldsAndNotesAShortReply) {
     EXPECT_EQ(replies[5][1], dio) << "byte 5 came";
     EXPECT_EQ(replies[5][3], "") << "byte 13 did not";
     EXPECT_EQ(replies[5][4], "The reply is shorter than asked: 8 of 14 bytes");
+}
+
+// The DEF record's parts: its fixed start always, the PWM and MAP entries and the two I/O records
+// only as the board's descriptor, read earlier in the capture, sizes them.
+TEST_F(RecorderTest, TheDissectorShowsTheDefRecordsPartsAsFarAsTheDescriptorAllows) {
+    const auto withDescriptor = folder / "def.pcap";
+    recorder.keepRecent();
+    ASSERT_EQ(recorder.streamTo(withDescriptor.string()), "");
+    vendor::TableBuffer pnp{}, def{};
+    ASSERT_TRUE(vendor::ReadLengthPrefixed(library, vendor::PnpDescriptorRead, pnp).complete());
+    const vendor::TableRead read = vendor::ReadLengthPrefixed(library, vendor::DefRecordRead, def);
+    ASSERT_TRUE(read.complete());
+    recorder.flushStream();
+    // The DEF record's two reads alone, as a capture cut after the descriptor would hold them.
+    std::vector<RecordedTransfer> defReads = recorder.recent();
+    defReads.erase(defReads.begin(), defReads.end() - 2);
+    const auto withoutDescriptor = folder / "def-alone.pcap";
+    ASSERT_EQ(trace::SaveCapture(withoutDescriptor.string(), defReads), "");
+
+    // The layout worked out here by hand from the descriptor's bytes.
+    const auto word = [&](std::size_t at) { return std::to_string(def[at] | def[at + 1] << 8); };
+    const std::size_t pwm = pnp[vendor::pnp::PWMMaxChannels], map = pnp[vendor::pnp::MAPMaxOps];
+    const std::size_t dac = pnp[vendor::pnp::DACWords];
+    const std::size_t io = pnp[vendor::pnp::ADCBytes] + pnp[vendor::pnp::DIOConBytes] +
+                           pnp[vendor::pnp::DIOBytes] + 12 * pnp[vendor::pnp::CTRBlocks] + 2 * dac +
+                           (dac ? 1 : 0);
+    const std::size_t pwmCount = 10 + 2 * pwm, mapCount = pwmCount + 2 + 2 * map;
+    ASSERT_EQ(mapCount + 1 + 2 * io, std::size_t{def[0]} + 1) << "the record is as long as it says";
+    std::string pwmEntries, wdgIo;
+    for (std::size_t n = 0; n < pwm; ++n)
+        pwmEntries += (n ? "," : "") + word(10 + 2 * n);
+    for (std::size_t n = mapCount + 1 + io; n < mapCount + 1 + 2 * io; ++n) {
+        static const char digits[] = "0123456789abcdef";
+        wdgIo += {digits[def[n] >> 4], digits[def[n] & 15]};
+    }
+    ASSERT_GT(pwm, 0u);
+    ASSERT_GT(io, 0u);
+
+    const std::vector<std::string> fields = {"trevalon.request",         "trevalon.def.length",
+                                             "trevalon.def.global_tick", "trevalon.def.pwm_tick",
+                                             "trevalon.def.pwm_entry",   "trevalon.def.map_count",
+                                             "trevalon.def.wdg_io"};
+    struct Case {
+        std::filesystem::path capture;
+        std::vector<std::string> reply;
+    };
+    const Case cases[] = {
+        {withDescriptor,
+         {"def_record_read", std::to_string(def[0]), word(2), std::to_string(def[9]), pwmEntries,
+          std::to_string(def[mapCount]), wdgIo}},
+        {withoutDescriptor,
+         {"def_record_read", std::to_string(def[0]), word(2), std::to_string(def[9]), "", "", ""}},
+    };
+    for (const Case& dissected : cases) {
+        SCOPED_TRACE(dissected.capture.filename().string());
+        const auto frames = DissectedFields(dissected.capture, fields);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames.back(), dissected.reply) << "the whole record's reply";
+        EXPECT_EQ(frames[frames.size() - 3][1], "") << "the length byte's reply has no parts";
+    }
 }
 
 // ---- Capture files made by hand, as a hostile or damaged file could be ----

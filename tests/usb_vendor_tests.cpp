@@ -63,6 +63,24 @@ TEST_F(UsbVendorTest, TheCommandLineComesFirstThenTheSettingsThenTheBuild) {
     EXPECT_EQ(choose({}).detectionNote, config::NoVendorIdLine());
 }
 
+// The window's trace is bounded as the command line's is; a bound without what it bounds is a
+// usage error.
+TEST_F(UsbVendorTest, TheTraceIsBoundedBySizeAndFileCount) {
+    const shell::UsbProgramOptions bounded =
+        choose({"--trace", "run.pcap", "--trace-size", "0.5", "--trace-files", "3"});
+    EXPECT_EQ(bounded.exitCode, std::nullopt) << error.str();
+    EXPECT_EQ(bounded.traceBounds.fileBytes, 500'000u);
+    EXPECT_EQ(bounded.traceBounds.fileCount, 3u);
+    EXPECT_EQ(choose({"--trace", "run.pcap"}).traceBounds.fileBytes, 0u);
+    for (const std::vector<const char*>& wrong : {std::vector<const char*>{"--trace-size", "1"},
+                                                  {"--trace", "run.pcap", "--trace-files", "3"},
+                                                  {"--trace", "run.pcap", "--trace-size", "0"}}) {
+        SCOPED_TRACE(wrong.size());
+        EXPECT_EQ(choose(wrong).exitCode, 2);
+        EXPECT_NE(error.str().find("--trace-"), std::string::npos) << error.str();
+    }
+}
+
 TEST_F(UsbVendorTest, AVendorIdThatIsNoneOrAnUnknownOptionEndsTheProgramAtOnce) {
     for (const char* wrong : {"0", "10000", "0x1a2b", "", "zz", "123456789"}) {
         SCOPED_TRACE(wrong);

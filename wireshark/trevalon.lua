@@ -1,6 +1,8 @@
 -- Names the Trevalon boards' control transfers in USB captures (usbmon's layout, as the
 -- programs' --trace and "Save transfer trace..." write them), with the fields of the replies
--- the program reads: the PNP descriptor's counts and limits, the EEPROM's address and bytes.
+-- the program reads: the PNP descriptor's counts and limits, the DEF record's parts (those past
+-- its fixed start as far as a PNP descriptor read earlier in the capture sizes them), the
+-- EEPROM's address and bytes.
 -- The names are those of `trevalon-cli trace show`; the project's tests check them against the
 -- program's own table.
 --
@@ -28,11 +30,28 @@ local f = {
     map_ops = ProtoField.uint8("trevalon.pnp.map_max_ops", "MAP operations at most"),
     map_src = ProtoField.uint8("trevalon.pnp.map_max_src_idx", "MAP source index at most"),
     map_dst = ProtoField.uint8("trevalon.pnp.map_max_dst_idx", "MAP destination index at most"),
+    def_length = ProtoField.uint8("trevalon.def.length", "DEF record length"),
+    def_revision = ProtoField.uint8("trevalon.def.revision", "DEF record revision"),
+    global_tick = ProtoField.uint16("trevalon.def.global_tick", "Global tick divisor"),
+    watchdog = ProtoField.uint16("trevalon.def.watchdog_seconds", "Watchdog timeout (s)"),
+    deb_tick = ProtoField.uint8("trevalon.def.deb_tick", "DEB tick"),
+    deb_time = ProtoField.uint8("trevalon.def.deb_time", "DEB time"),
+    latch_tick = ProtoField.uint8("trevalon.def.latch_tick", "LATCH tick"),
+    pwm_tick = ProtoField.uint8("trevalon.def.pwm_tick", "PWM tick"),
+    pwm_entry = ProtoField.uint16("trevalon.def.pwm_entry", "PWM channel"),
+    pwm_count = ProtoField.uint8("trevalon.def.pwm_count", "PWM channels in use"),
+    map_tick = ProtoField.uint8("trevalon.def.map_tick", "MAP tick"),
+    map_entry = ProtoField.uint16("trevalon.def.map_entry", "MAP operation"),
+    map_count = ProtoField.uint8("trevalon.def.map_count", "MAP operations in use"),
+    def_io = ProtoField.bytes("trevalon.def.def_io", "DEF I/O record"),
+    wdg_io = ProtoField.bytes("trevalon.def.wdg_io", "WDG I/O record"),
 }
 trevalon.fields = {
     f.request, f.address, f.bytes, f.pnp_length, f.rev_minor, f.rev_major, f.adc_bytes,
     f.dio_con_bytes, f.dio_bytes, f.counter_blocks, f.dac_words, f.deb_support,
-    f.latch_support, f.pwm_channels, f.map_ops, f.map_src, f.map_dst,
+    f.latch_support, f.pwm_channels, f.map_ops, f.map_src, f.map_dst, f.def_length,
+    f.def_revision, f.global_tick, f.watchdog, f.deb_tick, f.deb_time, f.latch_tick, f.pwm_tick,
+    f.pwm_entry, f.pwm_count, f.map_tick, f.map_entry, f.map_count, f.def_io, f.wdg_io,
 }
 local short_reply = ProtoExpert.new("trevalon.short_reply", "The reply is shorter than asked",
                                     expert.group.MALFORMED, expert.severity.WARN)
@@ -100,6 +119,8 @@ local w_index = Field.new("usb.setup.wIndex")
 local w_length = Field.new("usb.setup.wLength")
 local urb_id = Field.new("usb.urb_id")
 local data_len = Field.new("usb.data_len")
+local bus_id = Field.new("usb.bus_id")
+local device_address = Field.new("usb.device_address")
 
 -- A field's value in this frame, or nil.
 local function value_of(field)
@@ -119,8 +140,64 @@ local pnp_fields = {
     f.map_src, f.map_dst,
 }
 
+-- Each board's last whole PNP descriptor (its bytes), by "bus.address", as the frames come in
+-- order; and the one in force at each DEF record reply, by frame number, for a second look.
+local descriptors = {}
+local descriptor_at = {}
+
 function trevalon.init()
     asked = {}
+    descriptors = {}
+    descriptor_at = {}
+end
+
+-- The DEF record: the length and revision bytes, the image's fixed start, and with the board's
+-- descriptor the PWM and MAP entries and the two I/O records it sizes.
+local function add_def_record(subtree, data, pnp)
+    local length = data:len()
+    local at = 0
+    local function add(field, size, little_endian)
+        if at + size > length then
+            return false
+        end
+        if little_endian then
+            subtree:add_le(field, data(at, size))
+        else
+            subtree:add(field, data(at, size))
+        end
+        at = at + size
+        return true
+    end
+    local fixed = { { f.def_length, 1 }, { f.def_revision, 1 }, { f.global_tick, 2, true },
+                    { f.watchdog, 2, true }, { f.deb_tick, 1 }, { f.deb_time, 1 },
+                    { f.latch_tick, 1 }, { f.pwm_tick, 1 } }
+    for _, part in ipairs(fixed) do
+        if not add(part[1], part[2], part[3]) then
+            return
+        end
+    end
+    if not pnp then
+        return
+    end
+    local adc, dio_con, dio, blocks, dac = pnp[4], pnp[5], pnp[6], pnp[7], pnp[8]
+    local pwm_channels, map_ops = pnp[11], pnp[12]
+    local io_size = adc + dio_con + dio + 12 * blocks + 2 * dac + (dac > 0 and 1 or 0)
+    for _ = 1, pwm_channels do
+        if not add(f.pwm_entry, 2, true) then
+            return
+        end
+    end
+    if not (add(f.pwm_count, 1) and add(f.map_tick, 1)) then
+        return
+    end
+    for _ = 1, map_ops do
+        if not add(f.map_entry, 2, true) then
+            return
+        end
+    end
+    if add(f.map_count, 1) and io_size > 0 and add(f.def_io, io_size) then
+        add(f.wdg_io, io_size)
+    end
 end
 
 function trevalon.dissector(tvb, pinfo, tree)
@@ -168,10 +245,23 @@ function trevalon.dissector(tvb, pinfo, tree)
         return
     end
     local data = tvb(header_size, length)
+    local board = tostring(value_of(bus_id)) .. "." .. tostring(value_of(device_address))
     if submit.name == "pnp_descriptor_read" and length > 1 then
         for n = 1, math.min(length, #pnp_fields) do
             subtree:add(pnp_fields[n], data(n - 1, 1))
         end
+        if length >= #pnp_fields and not pinfo.visited then
+            local bytes = {}
+            for n = 1, #pnp_fields do
+                bytes[n] = data(n - 1, 1):uint()
+            end
+            descriptors[board] = bytes
+        end
+    elseif submit.name == "def_record_read" and length > 1 then
+        if not pinfo.visited then
+            descriptor_at[pinfo.number] = descriptors[board] or false
+        end
+        add_def_record(subtree, data, descriptor_at[pinfo.number] or nil)
     elseif submit.name == "eeprom_read" then
         subtree:add(f.address, submit.value)
         subtree:add(f.bytes, data)

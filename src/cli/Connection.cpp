@@ -182,7 +182,10 @@ device::DeviceLibrary& Connection::library() {
                          BoardList(boards(), simulated_));
     // The board choice stands, so the command runs: only now is the trace's file made.
     startTrace();
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*recorder_);
+    // A replayed time-out's pause stands still: the replay's answers alone decide what follows.
+    library_ = replay_ ? std::make_unique<device::TransportDeviceLibrary>(
+                             *recorder_, [clock = &replay_->clock()] { return clock->now(); })
+                       : std::make_unique<device::TransportDeviceLibrary>(*recorder_);
     if (!picked_)
         return *library_;
     pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);

@@ -39,5 +39,6 @@ int main(int argc, char** argv) {
     device::trace::TransferRecorder recorder(bus);
     device::TransportDeviceLibrary library(recorder);
     return shell::RunProgram(argv[0], library, settings, shell::InstanceLockName,
-                             {&recorder, options.tracePath}, options.detectionNote);
+                             {&recorder, options.tracePath, options.traceBounds},
+                             options.detectionNote);
 }

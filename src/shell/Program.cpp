@@ -2,6 +2,7 @@
 
 #include "MainUnit.h"
 #include "MessageBoxes.h"
+#include "ReplayFindings.h"
 #include "RuntimeDirectory.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -79,7 +80,8 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
     if (trace.recorder) {
         trace.recorder->keepRecent();
         if (!trace.streamPath.empty()) {
-            if (const std::string error = trace.recorder->streamTo(trace.streamPath);
+            if (const std::string error =
+                    trace.recorder->streamTo(trace.streamPath, trace.streamBounds);
                 !error.empty()) {
                 std::fprintf(stderr, "%s: cannot write the trace: %s\n", programPath,
                              error.c_str());
@@ -110,6 +112,12 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
         new tools::TraceStreamWatch(form->ListData, *trace.recorder,
                                     [window](std::uint32_t code) { window->ShowResult(code); });
     }
+    ReplayFindings* replayFindings =
+        trace.replay
+            ? new ReplayFindings(
+                  form->ListData, *trace.replay,
+                  QFileInfo(QFile::decodeName(programPath)).fileName().toLocal8Bit().toStdString())
+            : nullptr;
     // A signal may come while the start-up box is open, before the window is shown.
     bool endAsked = false;
     BoxesCloseOnShow boxesClose;
@@ -125,6 +133,8 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
         QApplication::exec();
     }
 
+    if (replayFindings)
+        replayFindings->sayUnused();
     // The lock goes before the window, whose destruction saves the settings.
     lock.release();
     form.reset();

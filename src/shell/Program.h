@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/trace/TransferRecorder.h"
 #include "tools/SettingsLocation.h"
 
 #include <string>
@@ -7,8 +8,8 @@
 namespace device {
 class DeviceLibrary;
 }
-namespace device::trace {
-class TransferRecorder;
+namespace device::replay {
+class ReplayTransport;
 }
 
 namespace shell {
@@ -16,10 +17,14 @@ namespace shell {
 using tools::SettingsLocation;
 
 // The recorder that the library's transfers go through, if any: the window keeps its most
-// recent transfers for "Save transfer trace...", and a stream path gets every transfer.
+// recent transfers for "Save transfer trace...", and a stream path gets every transfer, within
+// the bounds. With a replay, the board is a capture's: what the replay finds is said on standard
+// error and in the debug log as it is found, and the records never asked for at the end.
 struct ProgramTrace {
     device::trace::TransferRecorder* recorder = nullptr;
     std::string streamPath;
+    device::trace::StreamBounds streamBounds = {};
+    device::replay::ReplayTransport* replay = nullptr;
 };
 
 // The program: one copy per settings folder (its lock file lives there; lockName names the

@@ -50,7 +50,7 @@ UsbProgramOptions ParseUsbProgramOptions(int argc, const char* const* argv,
                                                         "hex, 1 to FFFF";
         });
 
-    AddTraceOption(app, choice.tracePath);
+    AddTraceBoundOptions(app, AddTraceOption(app, choice.tracePath), choice.traceBounds);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/trace/TransferRecorder.h"
+
 #include "tools/SettingsLocation.h"
 
 #include <cstdint>
@@ -16,6 +18,8 @@ using tools::SettingsLocation;
 struct UsbProgramOptions {
     // --trace FILE (see AddTraceOption).
     std::string tracePath;
+    // --trace-size, --trace-files (see AddTraceBoundOptions).
+    device::trace::StreamBounds traceBounds;
     std::optional<std::uint16_t> vendorId;
     // Without a vendor id: the line the detection memo adds after its error lines.
     std::string detectionNote;

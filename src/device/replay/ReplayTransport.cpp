@@ -119,6 +119,9 @@ ReplayTransport::next(std::size_t board, bool in, const ControlSetup& setup, std
     problem_ = path_ + ": the run asked " + RequestText(in, setup, length) +
                ", which the capture does not hold " +
                (!any ? std::string("at its start") : "after " + RecordText(last_, records_[last_]));
+    if (notice_) {
+        notice_("replay ended: " + problem_);
+    }
     return nullptr;
 }
 
@@ -147,8 +150,16 @@ ResultCode ReplayTransport::controlOut(std::size_t board, const ControlSetup& se
     if (!std::equal(data.begin(), data.end(), recorded.begin(), recorded.end())) {
         differences_.push_back(RecordText(last_, *record) + ": sent" + codec::BytesToHex(data) +
                                ", recorded" + codec::BytesToHex(recorded));
+        if (notice_) {
+            notice_("replay: data differs at " + differences_.back());
+        }
     }
     return record->transfer.record.result;
+}
+
+void ReplayTransport::onFinding(std::function<void(const std::string&)> notice) {
+    std::lock_guard lock(mutex_);
+    notice_ = std::move(notice);
 }
 
 std::string ReplayTransport::problem() const {

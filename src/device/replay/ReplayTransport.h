@@ -3,12 +3,30 @@
 #include "device/UsbTransport.h"
 #include "device/trace/CaptureFile.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace device::replay {
+
+// The time a replayed board's pauses run on: it stands still until advanced, so that a recorded
+// time-out leaves the board alone for as long as the one driving the replay says, never for
+// wall-clock time. Safe to read from any thread.
+class ReplayClock {
+public:
+    std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::steady_clock::duration(ticks_.load()));
+    }
+    void advance(std::chrono::steady_clock::duration by) { ticks_ += by.count(); }
+
+private:
+    std::atomic<std::chrono::steady_clock::duration::rep> ticks_{0};
+};
 
 // The boards of a capture, answering each request from it: the next record of the capture
 // must be the same request (direction, request, value, index, length), in the capture's order,
@@ -37,6 +55,13 @@ public:
     ResultCode controlOut(std::size_t board, const ControlSetup& setup,
                           std::span<const std::uint8_t> data) override;
 
+    // Called with each difference and with the problem that ends the replay, as they are found,
+    // on the thread of the transfer (enumeration has a thread of its own). It must not call the
+    // transport. Empty removes it.
+    void onFinding(std::function<void(const std::string&)> notice);
+    // The clock for the library on this transport: it moves only by advance().
+    ReplayClock& clock() { return clock_; }
+
     // Why the replay ended early, or empty.
     std::string problem() const;
     // The differences of data sent, one line each.
@@ -60,6 +85,8 @@ private:
     std::size_t last_ = 0; // the last record used, when one was
     std::string problem_;
     std::vector<std::string> differences_;
+    std::function<void(const std::string&)> notice_;
+    ReplayClock clock_;
 };
 
 } // namespace device::replay
