@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "device/windows/CheckedFile.h"
+#endif
+
 namespace config {
 
 OutputFile::~OutputFile() {
@@ -28,6 +32,12 @@ bool OutputFile::open(const std::string& path) {
     fd_ = -1;
     path_ = path;
     error_.clear();
+#ifdef _WIN32
+    device::windows::OpenResult opened =
+        device::windows::OpenCheckedFile(path, device::windows::Access::Write);
+    fd_ = opened.descriptor;
+    return fd_ >= 0 || fail(opened.why);
+#else
     // O_EXCL creates only a new file and, like O_NOFOLLOW, never goes through a link.
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0)
@@ -53,6 +63,7 @@ bool OutputFile::open(const std::string& path) {
     if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd_, 0) != 0)
         return fail(std::strerror(errno));
     return true;
+#endif
 }
 
 bool OutputFile::write(std::string_view text) {

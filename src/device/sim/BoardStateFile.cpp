@@ -12,6 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "device/windows/CheckedFile.h"
+
+#include <random>
+#endif
+
 namespace device::sim {
 
 namespace {
@@ -215,6 +221,18 @@ void RestoreBoardState(FirmwareModel& board, std::string_view text) {
 }
 
 bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file) {
+#ifdef _WIN32
+    const device::windows::OpenResult opened =
+        device::windows::OpenCheckedFile(file.string(), device::windows::Access::Read);
+    const int descriptor = opened.descriptor;
+    if (descriptor < 0) {
+        if (opened.missing)
+            return false;
+        if (opened.isLink)
+            Refuse(file.string() + " is a symbolic link");
+        Refuse("cannot open " + file.string() + ": " + opened.why);
+    }
+#else
     // Non-blocking, so that a FIFO planted at the name cannot hold the start.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
@@ -224,6 +242,7 @@ bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file)
             Refuse(file.string() + " is a symbolic link");
         Refuse(SystemError("cannot open", file));
     }
+#endif
     std::string text;
     struct stat status {};
     bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
@@ -263,11 +282,24 @@ bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file)
 
 void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path& file) {
     const std::string text = BoardStateText(board);
+#ifdef _WIN32
+    // CREATE_NEW opens only a name that is not there: nothing planted there is opened.
+    std::string temporary = file.string() + ".";
+    std::random_device random;
+    for (int letter = 0; letter < 6; ++letter)
+        temporary += static_cast<char>('a' + random() % 26);
+    const device::windows::OpenResult created =
+        device::windows::OpenCheckedFile(temporary, device::windows::Access::CreateNew);
+    const int descriptor = created.descriptor;
+    if (descriptor < 0)
+        Refuse("cannot write next to " + file.string() + ": " + created.why);
+#else
     // mkstemp creates the name exclusively: nothing planted there is opened.
     std::string temporary = file.string() + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
         Refuse(SystemError("cannot write next to", file));
+#endif
     std::size_t written = 0;
     bool ok = true;
     while (ok && written < text.size()) {
@@ -278,15 +310,29 @@ void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path&
         if (ok)
             written += static_cast<std::size_t>(put);
     }
+#ifdef _WIN32
+    ok = ok && device::windows::SyncFile(descriptor);
+#else
     ok = ok && ::fsync(descriptor) == 0;
+#endif
     int error = errno;
     if (::close(descriptor) != 0 && ok) {
         ok = false;
         error = errno;
     }
+#ifdef _WIN32
+    const std::string replaceFailure = ok ? device::windows::ReplaceFile(temporary, file.string()) : "";
+    if (ok && replaceFailure.empty())
+        return;
+    if (ok) {
+        ::unlink(temporary.c_str());
+        Refuse("cannot save the board's state to " + file.string() + ": " + replaceFailure);
+    }
+#else
     // rename replaces the name itself, never what a link there points to.
     if (ok && ::rename(temporary.c_str(), file.c_str()) == 0)
         return;
+#endif
     if (ok)
         error = errno;
     ::unlink(temporary.c_str());

@@ -10,6 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "device/windows/CheckedFile.h"
+#include "device/windows/LinuxErrorNumbers.h"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -37,6 +42,21 @@ std::string SystemText(int error) {
     return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
 }
 
+#ifdef _WIN32
+std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
+    using device::windows::Access;
+    device::windows::OpenResult opened =
+        device::windows::OpenCheckedFile(path, forWriting ? Access::Write : Access::Read);
+    std::FILE* file =
+        opened.descriptor >= 0 ? ::_fdopen(opened.descriptor, forWriting ? "wb" : "rb") : nullptr;
+    if (!file) {
+        error = path + ": " + (opened.descriptor >= 0 ? std::strerror(errno) : opened.why);
+        if (opened.descriptor >= 0)
+            ::_close(opened.descriptor);
+    }
+    return file;
+}
+#else
 // Plain files only: a FIFO or a device could block the program or swallow what it writes.
 std::string RefusalOf(int descriptor, bool forWriting) {
     struct stat status {};
@@ -80,6 +100,7 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
     }
     return file;
 }
+#endif
 
 void SetTime(std::int64_t ns, std::int64_t& seconds, std::int32_t& micros) {
     seconds = ns / 1'000'000'000;
