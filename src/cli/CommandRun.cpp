@@ -17,6 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "device/windows/CheckedFile.h"
+#endif
+
 namespace cli {
 
 namespace {
@@ -109,9 +113,17 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
 
 // A FIFO or a device named instead of a file cannot make the program wait or read without end.
 nlohmann::json ReadJsonFile(const std::string& path) {
+#ifdef _WIN32
+    const device::windows::OpenResult opened =
+        device::windows::OpenCheckedFile(path, device::windows::Access::Read);
+    const int fd = opened.descriptor;
+    if (fd < 0)
+        throw UsageError(path + " cannot be read: " + opened.why);
+#else
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throw UsageError(path + " cannot be read: " + std::strerror(errno));
+#endif
     struct stat status {};
     std::string text;
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);

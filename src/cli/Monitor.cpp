@@ -14,11 +14,49 @@
 #include <ctime>
 #include <thread>
 
+#ifdef _WIN32
+#include "device/windows/ConsoleInterrupts.h"
+#include "device/windows/WaitableTimer.h"
+#endif
+
 namespace cli {
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break in the console end the monitor after the sample it is at.
+class InterruptsEndTheMonitor {
+public:
+    InterruptsEndTheMonitor() : console_((interrupted = 0, interrupted)) {}
+
+private:
+    device::windows::ConsoleInterrupts console_;
+};
+
+// The tick's sleeps, on a timer finer than the scheduler's.
+class Ticker {
+public:
+    void sleepUntil(std::chrono::steady_clock::time_point until) { timer_.sleepUntil(until); }
+
+private:
+    device::windows::WaitableTimer timer_;
+};
+
+std::tm* LocalTime(const std::time_t* time, std::tm* local) {
+    return ::localtime_s(local, time) == 0 ? local : nullptr;
+}
+#else
+struct Ticker {
+    void sleepUntil(std::chrono::steady_clock::time_point until) {
+        std::this_thread::sleep_until(until);
+    }
+};
+
+std::tm* LocalTime(const std::time_t* time, std::tm* local) {
+    return ::localtime_r(time, local);
+}
 
 void StopMonitor(int) {
     interrupted = 1;
@@ -49,13 +87,14 @@ private:
     struct sigaction oldInt_ {
     }, oldTerm_{}, oldPipe_{};
 };
+#endif
 
 // The header's $date: the local time the recording began.
 std::string DateText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[64] = "";
-    if (localtime_r(&now, &local))
+    if (LocalTime(&now, &local))
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
 }
@@ -162,6 +201,7 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
             [vcd](std::string_view text) { return vcd->write(text); }, DateText());
 
     const InterruptsEndTheMonitor interrupts;
+    Ticker ticker;
     // A buffer per read, each as the window's monitor sizes it; bytes not delivered are 00.
     std::vector<std::uint8_t> raw(sizes.dioBufferBytes()), latched(sizes.latchedReadBytes()),
         debounced(sizes.groupBytes);
@@ -179,7 +219,7 @@ device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoic
     device::ResultCode failure = 0;
     for (std::uint64_t n = 0; choice.count == 0 || n < choice.count; ++n) {
         // Samples keep to their times, however long each one took.
-        std::this_thread::sleep_until(start + n * interval);
+        ticker.sleepUntil(start + n * interval);
         if (interrupted)
             break;
         micros = std::chrono::duration_cast<std::chrono::microseconds>(

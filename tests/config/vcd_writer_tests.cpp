@@ -152,7 +152,7 @@ TEST(VcdWriterTest, SigrokReadsBackTheWalkingBitAndTheCountersAtTheirTimes) {
     ScriptedBoard::fill(ring);
     {
         config::OutputFile out;
-        ASSERT_TRUE(out.open(file)) << out.error();
+        ASSERT_TRUE(out.open(file.string())) << out.error();
         VcdWriter writer(
             ring.layout(), [&](std::string_view text) { return out.write(text); }, "today");
         for (std::uint64_t sequence = 0; sequence < ring.endSequence(); ++sequence)
@@ -218,7 +218,7 @@ TEST(OutputFileTest, WritesANewFileAndEmptiesAPlainFileOfOurs) {
     const fs::path path = folder.path / "out.vcd";
     for (const char* text : {"a first, longer text", "short"}) {
         config::OutputFile out;
-        ASSERT_TRUE(out.open(path)) << out.error();
+        ASSERT_TRUE(out.open(path.string())) << out.error();
         ASSERT_TRUE(out.write(text));
         ASSERT_TRUE(out.close());
         EXPECT_EQ(readFile(path), text);
@@ -241,7 +241,7 @@ TEST(OutputFileTest, RefusesANameThatCouldHaveBeenPlantedAndLeavesWhatItPointsAt
           Case{"fifo.vcd", "not a plain file"}, Case{"missing/out.vcd", "No such file"}}) {
         SCOPED_TRACE(c.name);
         config::OutputFile out;
-        EXPECT_FALSE(out.open(folder.path / c.name)) << "and did not hang on the FIFO";
+        EXPECT_FALSE(out.open((folder.path / c.name).string())) << "and did not hang on the FIFO";
         EXPECT_NE(out.error().find(c.why), std::string::npos) << out.error();
         EXPECT_NE(out.error().find(c.name), std::string::npos) << "names the file";
         EXPECT_FALSE(out.write("x"));

@@ -38,9 +38,6 @@ constexpr std::int32_t kInProgress = -EINPROGRESS;
 // up the oldest as never completed.
 constexpr std::size_t kMaxOpenSubmits = 4096;
 
-std::string SystemText(int error) {
-    return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
-}
 
 #ifdef _WIN32
 std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
@@ -57,6 +54,10 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
     return file;
 }
 #else
+std::string SystemText(int error) {
+    return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
+}
+
 // Plain files only: a FIFO or a device could block the program or swallow what it writes.
 std::string RefusalOf(int descriptor, bool forWriting) {
     struct stat status {};

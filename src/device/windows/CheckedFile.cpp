@@ -91,7 +91,7 @@ OpenResult OpenCheckedFile(const std::string& path, Access access) {
     return result;
 }
 
-std::string ReplaceFile(const std::string& from, const std::string& to) {
+std::string ReplaceName(const std::string& from, const std::string& to) {
     if (::MoveFileExW(Widened(from).c_str(), Widened(to).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {};

@@ -27,7 +27,7 @@ OpenResult OpenCheckedFile(const std::string& path, Access access);
 
 // Renames from over to, replacing to itself (never what a link there points to). The system's
 // message when it fails, empty when it worked.
-std::string ReplaceFile(const std::string& from, const std::string& to);
+std::string ReplaceName(const std::string& from, const std::string& to);
 
 // Flushes a descriptor's file to the disk; false when the system could not.
 bool SyncFile(int descriptor);
