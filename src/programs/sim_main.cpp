@@ -15,6 +15,8 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"The Trevalon engineering test program on a simulated board."};
+    // A path that starts with "/" is a path, on Windows too.
+    app.allow_windows_style_options(false);
     std::filesystem::path boardState;
     app.add_option("--board-state", boardState,
                    "Keeps the board's state (EEPROM, DEF record, DIO configuration, counters) in "

@@ -17,6 +17,8 @@ void AddTraceOption(CLI::App& parser, std::string& tracePath) {
 ProgramOptions ParseProgramOptions(int argc, char** argv) {
     ProgramOptions options;
     CLI::App parser("The engineering utility for boards with Trevalon firmware.");
+    // A path that starts with "/" is a path, on Windows too.
+    parser.allow_windows_style_options(false);
     AddTraceOption(parser, options.tracePath);
     try {
         parser.parse(argc, argv);
