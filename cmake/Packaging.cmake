@@ -39,8 +39,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/debian/changelog
      "${CPACK_PACKAGE_NAME} (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
      "  * Package of the build.\n\n"
      " -- ${CPACK_PACKAGE_CONTACT}  ${package_date}\n")
-add_custom_target(package_changelog ALL
-  COMMAND gzip -n -9 -c ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+# Made when configuring: installing the Integration component builds nothing.
+execute_process(COMMAND gzip -n -9 -f ${CMAKE_BINARY_DIR}/debian/changelog)
 install(FILES ${CMAKE_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME} COMPONENT Integration)
 
