@@ -3,10 +3,13 @@
 #include "EventualChecks.h"
 #include "WindowFixture.h"
 
+#include "tools/Fonts.h"
 #include "tools/Memo.h"
 #include "tools/ProgramStyle.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -75,6 +78,23 @@ TEST_F(RegistryWindowTest, DetectsReadsPnpAndKeepsTheRequestFieldInTheRegistry) 
     auto second = startedWindow();
     EXPECT_EQ(second->genericRequestPanel->ReqEdit->text(), "A2");
     second->close();
+}
+
+// The labels' font draws every letter, the one-pixel stem of a capital I too.
+TEST(WindowFontTest, ACapitalIIsDrawnInTheWindowsFont) {
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(tools::windowFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, "I");
+    }
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GE(dark, 5) << "the stem of an I at 11 px is about eight pixels";
 }
 
 } // namespace
