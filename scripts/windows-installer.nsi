@@ -1,6 +1,8 @@
 ; The Windows installer: the programs of build-windows/dist for every user of the machine, with
 ; Start-menu entries and an uninstaller. makensis -DDIST=... -DOUT=... -DVERSION=...
 Unicode true
+; A 64-bit installer for 64-bit programs (and for Wine without its 32-bit half).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Trevalon Engineering Test ${VERSION}"
