@@ -9,9 +9,9 @@ void registerSubstitutes() {
     static const bool done = [] {
 #ifdef _WIN32
         // MS Sans Serif is a bitmap font, which Qt does not draw: Windows' TrueType twin first.
-        QFont::insertSubstitutions("MS Sans Serif", QStringList{"Microsoft Sans Serif",
-                                                                "Liberation Sans", "Arial",
-                                                                "DejaVu Sans"});
+        QFont::insertSubstitutions(
+            "MS Sans Serif",
+            QStringList{"Microsoft Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
 #else
         QFont::insertSubstitutions("MS Sans Serif",
                                    QStringList{"Liberation Sans", "Arial", "DejaVu Sans"});

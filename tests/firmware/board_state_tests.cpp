@@ -251,7 +251,9 @@ TEST_F(BoardStateFileTest, ASaveReplacesALinkPlantedAtTheNameAndLeavesItsTargetA
 TEST_F(BoardStateFileTest, ASaveThatCannotWriteSaysWhereAndLeavesNothingBehind) {
     const std::string says = Message(
         [&] { device::sim::SaveBoardStateFile(board_, folder_ / "missing" / "board.json"); });
-    EXPECT_NE(says.find(fs::path("missing/board.json").make_preferred().string()), std::string::npos) << says;
+    EXPECT_NE(says.find(fs::path("missing/board.json").make_preferred().string()),
+              std::string::npos)
+        << says;
 
     // A folder in the file's place: the new file is written, but cannot be renamed over it.
     fs::create_directory(folder_ / "taken");

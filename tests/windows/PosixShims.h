@@ -28,8 +28,7 @@ inline char* mkdtemp(char* name) {
     return nullptr;
 }
 
-template <typename Name>
-inline int mkfifo(const Name*, int) {
+template <typename Name> inline int mkfifo(const Name*, int) {
     errno = ENOSYS;
     return -1;
 }

@@ -19,8 +19,8 @@ namespace {
 class CheckedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("checked-file-" + std::to_string(::GetCurrentProcessId()));
+        folder_ =
+            fs::temp_directory_path() / ("checked-file-" + std::to_string(::GetCurrentProcessId()));
         fs::create_directories(folder_);
         std::ofstream(folder_ / "plain") << "old text";
     }

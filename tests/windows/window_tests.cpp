@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include <windows.h>
@@ -73,7 +73,8 @@ TEST_F(RegistryWindowTest, DetectsReadsPnpAndKeepsTheRequestFieldInTheRegistry) 
         form->close();
     }
     const std::wstring stored = storedText(L"Request");
-    EXPECT_TRUE(stored == L"A2" || stored == L"162") << QString::fromStdWString(stored).toStdString();
+    EXPECT_TRUE(stored == L"A2" || stored == L"162")
+        << QString::fromStdWString(stored).toStdString();
 
     auto second = startedWindow();
     EXPECT_EQ(second->genericRequestPanel->ReqEdit->text(), "A2");

@@ -321,7 +321,8 @@ void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path&
         error = errno;
     }
 #ifdef _WIN32
-    const std::string replaceFailure = ok ? device::windows::ReplaceName(temporary, file.string()) : "";
+    const std::string replaceFailure =
+        ok ? device::windows::ReplaceName(temporary, file.string()) : "";
     if (ok && replaceFailure.empty())
         return;
     if (ok) {

@@ -38,7 +38,6 @@ constexpr std::int32_t kInProgress = -EINPROGRESS;
 // up the oldest as never completed.
 constexpr std::size_t kMaxOpenSubmits = 4096;
 
-
 #ifdef _WIN32
 std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
     using device::windows::Access;
