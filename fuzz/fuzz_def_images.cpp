@@ -14,8 +14,10 @@
 // text really is no number, or an array really is short. A built image read back as the
 // board's record gives editors that build the same image again.
 
+#include "DefLayoutCap.h"
 #include "codec/ConversionError.h"
 #include "codec/NumberText.h"
+
 #include "config/DefImages.h"
 #include "config/DefLayout.h"
 #include "config/DefRecord.h"
@@ -132,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const config::PnpDescriptor d = config::PnpDescriptorFromReply(reply);
     const config::DefLayout layout = config::DefLayoutOf(d);
 
+    if (!fuzz::LayoutWithinReach(d))
+        return 0;
     const std::size_t pwmCount = Count(d.PWMMaxChannels, in.byte());
     const std::size_t mapCount = Count(d.MAPMaxOps, in.byte());
     IoCounts defCounts = ReadIoCounts(in, d);
@@ -169,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        const std::vector<std::uint8_t> wdg = config::BuildWdgImage(d, texts.wdgSeconds, texts.wdgIo);
+        const std::vector<std::uint8_t> wdg =
+            config::BuildWdgImage(d, texts.wdgSeconds, texts.wdgIo);
         Require(wdg.size() == layout.wdgImageSize());
         Require(codec::HexFieldValue(texts.wdgSeconds) % 0x10000 == (wdg[0] | wdg[1] << 8));
     } catch (const codec::ConversionError&) {

@@ -1,6 +1,8 @@
 // The DEF record read by any descriptor from any reply: never outside the buffer, and the
 // editors it fills build an image of the descriptor's layout that reads back the same.
 
+#include "DefLayoutCap.h"
+
 #include "config/DefImages.h"
 #include "config/DefLayout.h"
 #include "config/DefRecord.h"
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::span<const std::uint8_t> input(data, size);
     const config::PnpDescriptor d = config::PnpDescriptorFromReply(input.first(descriptorBytes));
+    if (!fuzz::LayoutWithinReach(d))
+        return 0;
     // The reply lands in a zeroed buffer of 256 bytes, as on "Read PNP+DEF"; a copy on the
     // heap of exactly that size, so that a read past it is caught.
     std::vector<std::uint8_t> record(256, 0);

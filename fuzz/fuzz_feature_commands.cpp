@@ -78,13 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto hex = [](std::string_view text) {
         return Converts([&] { codec::HexFieldValue(text); });
     };
-    Require(Converts([&] { config::LatchBlock(latch); }) == hex(latch));
-    Require(Converts([&] { config::DebBlock(debTick, debTime); }) ==
-            (hex(debTick) && hex(debTime)));
-    if (hex(globalTick))
-        Require(config::GlobalTickValue(globalTick) ==
-                static_cast<std::uint16_t>(codec::HexFieldValue(globalTick)));
-    Require(Converts([&] { config::TickBlock(tableTick); }) == DecimalOf(tableTick).has_value());
+    const auto values = [](const config::FeatureCommand& command, std::vector<std::string> texts) {
+        return config::FieldValuesFromTexts(command, texts);
+    };
+    const std::string latchText(latch), debTickText(debTick), debTimeText(debTime);
+    const std::string globalText(globalTick), tickText(tableTick);
+    Require(Converts([&] { values(config::LatchCommand, {latchText}); }) == hex(latch));
+    Require(Converts([&] {
+                values(config::DebCommand, {debTickText, debTimeText});
+            }) == (hex(debTick) && hex(debTime)));
+    if (hex(globalTick)) {
+        const auto setup = config::FeatureSetupOf(config::GlobalTickCommand,
+                                                  values(config::GlobalTickCommand, {globalText}));
+        Require(setup.value == static_cast<std::uint16_t>(codec::HexFieldValue(globalTick)));
+        Require(setup.data.empty());
+    }
+    if (hex(latch))
+        Require(
+            config::FeatureSetupOf(config::LatchCommand, values(config::LatchCommand, {latchText}))
+                .data ==
+            std::vector<std::uint8_t>{static_cast<std::uint8_t>(codec::HexFieldValue(latch))});
+    Require(Converts([&] { values(config::PwmTickCommand, {tickText}); }) ==
+            DecimalOf(tableTick).has_value());
 
     // The rows read are those that fit the table; a bad one among them stops the build.
     const auto fits = [&](std::size_t entries) {

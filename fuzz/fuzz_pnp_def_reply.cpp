@@ -8,6 +8,8 @@
 //   where a record shorter than its layout ended, and a counter's mode byte and load flag in
 //   their normal form.
 
+#include "DefLayoutCap.h"
+
 #include "config/DefImages.h"
 #include "config/DefLayout.h"
 #include "config/DefRecord.h"
@@ -75,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The descriptor a board would send for these counts reads back the same.
     Require(config::PnpDescriptorFromReply(config::PnpDescriptorReply(d)) == d);
     Require(config::PnpDescriptionLines(d).size() >= 11);
+    if (!fuzz::LayoutWithinReach(d))
+        return 0;
 
     const config::DefReading reading = config::ReadDefRecord(d, record, separator);
     Require(reading.editors.pwm.size() == d.PWMMaxChannels);

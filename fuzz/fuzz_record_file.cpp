@@ -25,6 +25,8 @@ config::PnpDescriptor Board() {
     d.DACWords = 2;
     d.PWMMaxChannels = 8;
     d.MAPMaxOps = 32;
+    d.MAPMaxSrcIdx = 0x1F;
+    d.MAPMaxDstIdx = 0x1F;
     return d;
 }
 

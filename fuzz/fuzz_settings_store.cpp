@@ -4,42 +4,24 @@
 // A read gives no store or some of the seven values; the generic tool loads what it gives.
 // A save of the fields so loaded then succeeds, and a read after it gives each value as saved
 // and each value not saved as it was before; only a save that would make a file over the
-// store's cap is refused (the file's other keys, written out again with indents, can be many
-// times its size), and then the store is as it was.
+// store's cap is refused, and then the store is as it was. The file's part of the store is
+// fuzzed without the file: its folder, lock and rename are the store tests'.
 
 #include "config/GenericToolSettings.h"
 #include "tools/SettingsStore.h"
-
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
 void Require(bool condition) {
     if (!condition)
         std::abort();
-}
-
-// A folder of this process's own, on a memory file system where there is one.
-QString StoreFolder() {
-    static const QString folder = [] {
-        const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        QByteArray path = QFile::encodeName(base + "/settings-fuzz-XXXXXX");
-        Require(::mkdtemp(path.data()) != nullptr);
-        const QString made = QFile::decodeName(path);
-        std::atexit([] { QDir(folder).removeRecursively(); });
-        return made;
-    }();
-    return folder;
 }
 
 std::string Text(const std::optional<std::string>& text, const char* otherwise) {
@@ -49,15 +31,12 @@ std::string Text(const std::optional<std::string>& text, const char* otherwise) 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString path = StoreFolder() + "/settings.json";
-    {
-        QFile file(path);
-        Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        Require(file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                static_cast<qint64>(size));
-    }
-    const tools::SettingsStore store({path});
-    const std::optional<config::SettingValues> before = store.read(config::GenericToolValueNames);
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    // A file over the cap is never read.
+    if (size > tools::SettingsFileCap)
+        return 0;
+    const std::optional<config::SettingValues> before =
+        tools::StoredValues(file, config::GenericToolValueNames);
     config::LoadedSettings loaded;
     if (before) {
         Require(before->size() <= config::GenericToolValueNames.size());
@@ -74,19 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fields.defaultButton = loaded.defaultButton.value_or(config::DefaultButton::None);
     fields.autosave = loaded.autosave.value_or(true);
     const config::SettingValues saved = config::GenericToolSettingsToSave(fields);
-    const bool written = store.write(saved);
-    const std::optional<config::SettingValues> after = store.read(config::GenericToolValueNames);
-    if (!written) {
-        Require(after == before);
+    const std::optional<std::string> written = tools::SavedStore(file, saved);
+    if (!written)
         return 0;
-    }
+    const std::optional<config::SettingValues> after =
+        tools::StoredValues(*written, config::GenericToolValueNames);
     Require(after.has_value());
     for (const std::string_view name : config::GenericToolValueNames) {
         const config::SettingValue* now = config::FindSetting(*after, name);
-        const config::SettingValue* written = config::FindSetting(saved, name);
+        const config::SettingValue* savedValue = config::FindSetting(saved, name);
         const config::SettingValue* old = before ? config::FindSetting(*before, name) : nullptr;
-        if (written)
-            Require(now && *now == *written);
+        if (savedValue)
+            Require(now && *now == *savedValue);
         else if (old)
             Require(now && *now == *old);
         else

@@ -20,15 +20,20 @@ extern char** environ;
 
 class CliProcess {
 public:
-    // environment: variables set for the program on top of the test's own.
+    // environment: variables set for the program on top of the test's own; standardOutput: a
+    // file the program's standard output goes to instead of the test (such as /dev/full).
     explicit CliProcess(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& environment = {}) {
+                        const std::map<std::string, std::string>& environment = {},
+                        const char* standardOutput = nullptr) {
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("no pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (standardOutput)
+            posix_spawn_file_actions_addopen(&actions, 1, standardOutput, O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         std::vector<std::string> words{TREVALON_CLI};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -153,8 +158,9 @@ struct CliResult {
 };
 
 inline CliResult RunCli(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& environment = {}) {
-    CliProcess process(arguments, environment);
+                        const std::map<std::string, std::string>& environment = {},
+                        const char* standardOutput = nullptr) {
+    CliProcess process(arguments, environment, standardOutput);
     const int status = process.finish();
     return {status, process.out, process.err};
 }

@@ -269,6 +269,11 @@ void EmulatedUsb::unplug(const std::shared_ptr<device::sim::FirmwareModel>& mode
         {
             std::lock_guard lock(mutex_);
             board->gone = true;
+            // As the kernel does, every URB still pending completes now: libusb learns of a
+            // disconnect only from poll, so a transfer left waiting would wait for ever.
+            board->reapable.insert(board->reapable.end(), board->unanswered.begin(),
+                                   board->unanswered.end());
+            board->unanswered.clear();
         }
         umockdev_testbed_uevent(testbed_, board->syspath.c_str(), "remove");
         umockdev_testbed_remove_device(testbed_, board->syspath.c_str());

@@ -35,7 +35,8 @@ public:
     // Plugs a board with this vendor id and the model's product id; the arrival is announced
     // as the kernel announces it.
     void plug(std::shared_ptr<device::sim::FirmwareModel> model, std::uint16_t vendorId);
-    // The board's transfers fail as on a disconnect from now on, then its removal is announced.
+    // The board's transfers fail as on a disconnect from now on, those still pending complete,
+    // then its removal is announced.
     void unplug(const std::shared_ptr<device::sim::FirmwareModel>& model);
 
     // Faults for every board, by bRequest: a stall; a URB completed with this status, a negative

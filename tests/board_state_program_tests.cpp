@@ -110,9 +110,9 @@ TEST_F(BoardStateProgram, AStateFileThatIsNotOneStartsNothingAndStaysAsItIs) {
     EXPECT_EQ(file.readAll(), "not a board");
 }
 
-// Ended by Ctrl+C or a kill, the program saves the board's state as a close of its window
-// does: the file is written anew and keeps what the board held.
-TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
+// Ended by Ctrl+C or a kill, the program ends as a close of its window does: it keeps the
+// board's state, and as the run changed nothing, the file is left as it was, not rewritten.
+TEST_F(BoardStateProgram, ASignalThatEndsTheProgramKeepsTheBoardsState) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         device::sim::FirmwareModel board;
@@ -128,7 +128,33 @@ TEST_F(BoardStateProgram, ASignalThatEndsTheProgramSavesTheBoardsState) {
         ASSERT_TRUE(program.ended());
         EXPECT_EQ(program.process().exitCode(), 0)
             << program.process().readAllStandardError().toStdString();
-        EXPECT_NE(InodeOf(stateFile()), before) << "saved anew";
+        EXPECT_EQ(InodeOf(stateFile()), before) << "a run that changed nothing rewrote the state";
         EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
     }
+}
+
+// A second copy on the same state ends as a second copy does, and takes nothing of the first's.
+TEST_F(BoardStateProgram, ASecondCopyOnTheSameStateEndsAtOnceSilentlyAndWritesNothing) {
+    device::sim::FirmwareModel board;
+    board.setEepromByte(0x0100, 0x5A);
+    device::sim::SaveBoardStateFile(board, stateFile().toStdString());
+    const ino_t before = InodeOf(stateFile());
+
+    ProgramProcess first(1, TestLockName("board-state-twice"), settingsPath(), endingEnvironment(),
+                         stateFile());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitUntilHoldingItsLock());
+    ProgramProcess second(1, TestLockName("board-state-twice"), settingsPath(), endingEnvironment(),
+                          stateFile());
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.ended());
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().readAllStandardError(), "");
+    EXPECT_TRUE(first.running());
+
+    ::kill(static_cast<pid_t>(first.pid()), SIGTERM);
+    ASSERT_TRUE(first.ended());
+    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_EQ(InodeOf(stateFile()), before);
+    EXPECT_EQ(KeptEepromByte(stateFile(), 0x0100), 0x5A);
 }

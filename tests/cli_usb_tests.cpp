@@ -61,6 +61,13 @@ TEST_F(CliUsbTest, ListAndDetectFindTheBoardsOnTheBus) {
     const CliResult list = cli({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "0  0ABC  USB-DIO-32  1-1\n1  0DEF  USB-DIO-32  1-2\n");
+
+    // Boards of another vendor are not ours: none is found, which is said, and is no failure.
+    const CliResult none = RunCli({"--vendor", "1234", "list"}, environment());
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "no board was found\n");
+    EXPECT_EQ(RunCli({"--vendor", "1234", "--json", "list"}, environment()).out, "[]\n");
 }
 
 TEST_F(CliUsbTest, RequestsInAndOutReachTheBoardPicked) {
@@ -96,8 +103,31 @@ TEST_F(CliUsbTest, ABoardPulledOutEndsTheMonitorWithTheSamplesSoFar) {
     ASSERT_TRUE(monitor.waitForLines(4)) << monitor.err;
     usb.unplug(board);
     EXPECT_EQ(monitor.finish(), 1);
-    EXPECT_EQ(monitor.err, "1167: The device is not connected.\n");
+    EXPECT_EQ(monitor.err, "trevalon-cli: monitor: CTR_8254ReadAll failed (1167: The device is "
+                           "not connected.); the board is gone\n");
     ASSERT_GE(CliProcess::LineCount(monitor.out), 4u);
     EXPECT_EQ(monitor.out.substr(0, 9), "ms,block0");
     EXPECT_EQ(monitor.out.back(), '\n') << "every sample written is whole";
+}
+
+// A table that arrives shorter than its length byte announces has failed with 38, as in the
+// window: nothing read from it is shown.
+TEST_F(CliUsbTest, ATableCutShortIsCode38) {
+    usb.plug(Board(0x0ABC), kVendorId);
+    const std::string shortRead = "38: The device sent fewer bytes than it announced.\n";
+    usb.capReply(0x3F, 8); // the PNP descriptor: 8 of 14 bytes
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"--json", "pnp"}, {"def", "read"}}) {
+        SCOPED_TRACE(command[0]);
+        const CliResult result = cli(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, shortRead);
+        EXPECT_EQ(result.out, "");
+    }
+    usb.capReply(0x3F, 64);
+    usb.capReply(0x3C, 12); // the DEF record
+    const CliResult record = cli({"def", "read"});
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(record.err, shortRead);
+    EXPECT_EQ(record.out, "");
 }

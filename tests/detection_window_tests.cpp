@@ -15,7 +15,7 @@ using tools::memoLines;
 
 namespace {
 
-std::shared_ptr<FirmwareModel> board(std::uint32_t counterBlocks, std::uint32_t dioBytes) {
+std::shared_ptr<FirmwareModel> boardWith(std::uint32_t counterBlocks, std::uint32_t dioBytes) {
     device::BoardDescription description = FirmwareModel::DefaultDescription();
     description.productId = 0x0ABC;
     description.name = "BOARD-A";
@@ -32,7 +32,7 @@ const QColor grey(0x88, 0x88, 0x88);
 } // namespace
 
 TEST_F(WindowTest, ACompatibleBoardIsReportedWithinHalfASecondOfStart) {
-    bus.plug(board(2, 3));
+    bus.plug(boardWith(2, 3));
     TMainForm& form = createdWindow();
     EXPECT_TRUE(memoLines(form.pnpMemo).isEmpty());
     ASSERT_EVENTUALLY_EQ(memoLines(form.pnpMemo).size(), 3, 1500);
@@ -73,11 +73,28 @@ TEST_F(WindowTest, WithTwoBoardsTheErrorLinesPileUp) {
     EXPECT_EQ(form.pnpTimer->Tag, 1);
 }
 
+TEST_F(WindowTest, PiledUpErrorLinesKeepOnlyTheLatest500) {
+    bus.plug();
+    bus.plug();
+    TMainForm& form = createdWindow();
+    for (int tick = 0; tick < 300; ++tick)
+        form.pnpTimerTimer(form.pnpTimer);
+    // A note after the last tick's lines shows that the lines kept are the newest.
+    form.setDetectionNote("the last tick");
+    form.pnpTimerTimer(form.pnpTimer);
+    const QStringList lines = memoLines(form.pnpMemo);
+    ASSERT_EQ(lines.size(), 500);
+    EXPECT_EQ(lines[0], "GetDevices returned 00000003");
+    EXPECT_TRUE(lines[497].startsWith("Error: ")) << lines[497].toStdString();
+    EXPECT_EQ(lines[498], "GetDevices returned 00000003");
+    EXPECT_EQ(lines[499], "the last tick");
+}
+
 TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
     ASSERT_EQ(memoLines(form.pnpMemo).size(), 2);
-    bus.plug(board(0, 12));
+    bus.plug(boardWith(0, 12));
     form.pnpTimerTimer(form.pnpTimer);
     EXPECT_EQ(memoLines(form.pnpMemo),
               QStringList({"[0ABC] BOARD-A [1234]", "Trevalon detected", "0C DIO Bytes"}));
@@ -88,7 +105,7 @@ TEST_F(WindowTest, ABoardPluggedInLaterReplacesTheErrorLines) {
 }
 
 TEST_F(WindowTest, IncompatibleFirmwareKeepsDetectingAndLeavesTheCounterToolsAlone) {
-    auto model = bus.plug(board(1, 0));
+    auto model = bus.plug(boardWith(1, 0));
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
     ASSERT_TRUE(form.counterPanel->ctrPanel->isEnabled());
@@ -108,7 +125,7 @@ TEST_F(WindowTest, IncompatibleFirmwareKeepsDetectingAndLeavesTheCounterToolsAlo
 }
 
 TEST_F(WindowTest, AFailedCallReportedThroughTheResultLineRunsTheDetectionAgain) {
-    auto model = bus.plug(board(1, 0));
+    auto model = bus.plug(boardWith(1, 0));
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
     ASSERT_EQ(form.pnpTimer->Tag, 0);
@@ -132,7 +149,7 @@ TEST_F(WindowTest, AFailedCallReportedThroughTheResultLineRunsTheDetectionAgain)
 }
 
 TEST_F(WindowTest, FailingIdentityAndEepromReadsShowAsZeros) {
-    bus.plug(board(0, 0));
+    bus.plug(boardWith(0, 0));
     bus.failRequest(device::vendor::IdentityRequest, 31);
     bus.capReply(device::vendor::EepromRequest, 0);
     TMainForm& form = createdWindow();
@@ -146,7 +163,7 @@ TEST_F(WindowTest, FailingIdentityAndEepromReadsShowAsZeros) {
 }
 
 TEST_F(WindowTest, ABoardUnpluggedAndPluggedBackIsFoundAgain) {
-    auto model = bus.plug(board(1, 3));
+    auto model = bus.plug(boardWith(1, 3));
     TMainForm& form = createdWindow();
     form.pnpTimerTimer(form.pnpTimer);
     ASSERT_EQ(memoLines(form.pnpMemo).value(1), "Trevalon detected");
@@ -192,7 +209,7 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
         RecordingMessageBoxes caseBoxes;
         TMainForm form(caseLibrary, shell::SettingsLocation{settingsDir.filePath("settings")},
                        caseBoxes);
-        auto model = caseBus.plug(board(1, 0));
+        auto model = caseBus.plug(boardWith(1, 0));
         model->setIdentity({0x02, 0x00, 0x01});
         form.pnpTimerTimer(form.pnpTimer);
         ASSERT_EQ(memoLines(form.pnpMemo), incompatible);
@@ -201,7 +218,7 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
         if (c.unplugTheBoard)
             caseBus.unplug(model);
         else
-            caseBus.plug(board(0, 4));
+            caseBus.plug(boardWith(0, 4));
         form.pnpTimerTimer(form.pnpTimer);
         EXPECT_EQ(memoLines(form.pnpMemo), c.memo);
         EXPECT_EQ(form.pnpTimer->Tag, 1);
@@ -211,7 +228,7 @@ TEST_F(WindowTest, WhileDetectionIsPendingTheNextTickSeesTheBusAsItIsNow) {
 // The detection timer rests while there is nothing to detect, and a request wakes it: the
 // detection then runs within one tick, however often the request is repeated meanwhile.
 TEST_F(WindowTest, TheDetectionTimerRestsWhileIdleAndARequestWakesIt) {
-    auto model = bus.plug(board(1, 3));
+    auto model = bus.plug(boardWith(1, 3));
     TMainForm& form = createdWindow();
     ASSERT_EVENTUALLY_EQ(memoLines(form.pnpMemo).value(1), QString("Trevalon detected"), 3000);
     ASSERT_EVENTUALLY(!form.pnpTimer->isActive(), 3000);

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace device;
@@ -87,24 +89,8 @@ protected:
 } // namespace
 
 TEST(SystemErrorTextTest, EveryKnownCodeHasItsOwnSentence) {
-    const ResultCode known[] = {result::Success,
-                                result::InvalidFunction,
-                                result::NotEnoughMemory,
-                                result::GeneralFailure,
-                                result::NotSupported,
-                                result::InvalidParameter,
-                                result::InsufficientBuffer,
-                                result::Timeout,
-                                result::MoreData,
-                                result::OperationAborted,
-                                result::IoDeviceError,
-                                result::DeviceNotConnected,
-                                result::NotFound,
-                                result::AccessDenied,
-                                result::Busy,
-                                result::DeviceInUse};
     std::vector<std::string> seen;
-    for (const ResultCode code : known) {
+    for (const ResultCode code : result::ProgramCodes) {
         const std::string text = SystemErrorText(code);
         SCOPED_TRACE(code);
         EXPECT_EQ(text.rfind("Unknown error", 0), std::string::npos);
@@ -698,4 +684,88 @@ TEST(LibraryOverUncountedBoard, CountsAreReadAgainWhileTheyAreUnknown) {
               result::Success);
     EXPECT_EQ(dio, 0u);
     EXPECT_EQ(blocks, 0u);
+}
+
+namespace {
+
+// Boards that never answer, as the libusb transport meets them: enumerating asks each one
+// and waits out its time-out, and so does every transfer. It counts any use of it while an
+// enumeration runs, which the library must not make.
+class HungBoardsTransport final : public UsbTransport {
+public:
+    HungBoardsTransport(int boards, std::chrono::milliseconds timeOut)
+        : boards_(boards), timeOut_(timeOut) {}
+
+    std::vector<BoardDescription> enumerate() override {
+        overlaps += enumerating_.exchange(true);
+        std::vector<BoardDescription> found;
+        for (int board = 0; board < boards_; ++board) {
+            std::this_thread::sleep_for(timeOut_);
+            BoardDescription hung{0x0ABC, "HUNG", 1, 1};
+            hung.openResult = result::Timeout;
+            found.push_back(hung);
+        }
+        ++enumerations;
+        enumerating_ = false;
+        return found;
+    }
+    std::uint64_t busChanges() override {
+        overlaps += enumerating_.load();
+        return 0;
+    }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t>,
+                         std::uint32_t& received) override {
+        received = 0;
+        return transfer();
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        return transfer();
+    }
+
+    std::atomic<int> enumerations{0}, transfers{0}, overlaps{0};
+
+private:
+    ResultCode transfer() {
+        overlaps += enumerating_.load();
+        ++transfers;
+        std::this_thread::sleep_for(timeOut_);
+        return result::Timeout;
+    }
+
+    const int boards_;
+    const std::chrono::milliseconds timeOut_;
+    std::atomic<bool> enumerating_{false};
+};
+
+} // namespace
+
+// However many boards hang, a call waits about one time-out at most: the enumeration that
+// asks them all does not hold up the caller for each of them.
+TEST(HungBoards, NoCallWaitsMuchLongerThanOneTimeOutHoweverManyHang) {
+    using namespace std::chrono_literals;
+    constexpr auto timeOut = 700ms;
+    for (const int boards : {1, 3}) {
+        SCOPED_TRACE(std::to_string(boards) + " hung");
+        HungBoardsTransport transport(boards, timeOut);
+        std::chrono::steady_clock::duration longest{};
+        {
+            TransportDeviceLibrary library(transport);
+            // As the window's detection asks, a call every 100 ms, for as long as three
+            // enumerations of every board would take.
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < 3 * boards * timeOut) {
+                const auto before = std::chrono::steady_clock::now();
+                const ResultCode code =
+                    library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr);
+                longest = std::max(longest, std::chrono::steady_clock::now() - before);
+                EXPECT_TRUE(code == result::Timeout || code == result::Busy) << code;
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        EXPECT_GE(transport.enumerations, 1) << "the boards were asked";
+        EXPECT_EQ(transport.overlaps, 0) << "the transport was used while it enumerated";
+        EXPECT_LT(longest, TransportDeviceLibrary::LongestEnumerationWait + 200ms)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    }
 }

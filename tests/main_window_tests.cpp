@@ -467,3 +467,18 @@ TEST_F(WindowTest, StatusBarShowsTheHintUnderThePointerOrOfItsNearestContainer) 
     QCoreApplication::processEvents();
     EXPECT_EQ(form.StatusBar1->currentMessage(), "EEPROM tools");
 }
+
+// Detection and "Read PNP+DEF" write what they found into the window's board session, which
+// tells its subscribers; the fields stay readable on the window.
+TEST_F(WindowTest, DetectionAndThePnpReadAnnounceWhatTheyFound) {
+    bus.plug();
+    TMainForm& form = createdWindow();
+    std::vector<std::pair<std::uint32_t, std::int32_t>> seen;
+    form.onChange([&] { seen.emplace_back(form.DIOByteCount, form.PNPValid); });
+    form.pnpTimerTimer(form.pnpTimer);
+    form.pnpTimerTimer(form.pnpTimer); // found already: nothing new
+    ASSERT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::int32_t>>{{4, 0}}));
+    form.deviceConfigPanel->ReadPNP->click();
+    EXPECT_EQ(seen.back(), (std::pair<std::uint32_t, std::int32_t>{4, 1}));
+    EXPECT_EQ(form.PNPStruct.DIOBytes, 4);
+}

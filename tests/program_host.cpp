@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
                                  {&recorder, tracePath});
     };
     if (!boardState.empty() && first)
-        return device::sim::RunWithBoardState(*first, boardState, argv[0], run);
+        return device::sim::RunWithBoardState(*first, boardState, argv[0], run,
+                                              device::sim::SecondCopyOfTheWindow);
     return run();
 }

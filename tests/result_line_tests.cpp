@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,4 +241,44 @@ TEST(DialogMessageBoxes, ErrorBoxShowsTheMessage) {
     shell::DialogMessageBoxes().error("'zz' is not a valid integer value");
     EXPECT_EQ(text, "'zz' is not a valid integer value");
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// The counter monitor reports a success every tick; another call's failure stays on the line.
+TEST_F(WindowTest, TheMonitorsTicksDoNotHideAnotherCallsFailure) {
+    bus.plug();
+    TMainForm& form = createdWindow();
+    form.pnpTimerTimer(form.pnpTimer);
+    ASSERT_EQ(form.CounterBlockCount, 1u);
+    tools::MonitorPanel& monitor = *form.monitorPanel;
+    monitor.ctrCB->click();
+    ASSERT_EVENTUALLY(!monitor.ctrLabel->text().isEmpty(), 2000);
+    ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
+
+    // Request 77 is no request of the board's.
+    tools::GenericRequestPanel& generic = *form.genericRequestPanel;
+    generic.ReqEdit->setText("4D");
+    generic.ReadLenEdit->setText("1");
+    generic.ReadButton->click();
+    const QString failure = form.SuccLabel->text();
+    ASSERT_FALSE(failure.isEmpty());
+    EXPECT_EQ(form.pnpTimer->Tag, failure.section(':', 0, 0).toUInt());
+
+    // Ticks go on while the colour lasts, and after it; the line keeps the failure.
+    const QString counters = monitor.ctrLabel->text();
+    ASSERT_EVENTUALLY(monitor.ctrLabel->text() != counters, 2000);
+    EXPECT_EQ(form.SuccLabel->text(), failure);
+    EXPECT_EQ(background(form.SuccLabel), red);
+    EXPECT_EQ(form.pnpTimer->Tag, 0) << "the monitor's success asks for no detection";
+    ASSERT_EVENTUALLY_EQ(form.RestoreTime->isActive(), false, 2000);
+    const QString later = monitor.ctrLabel->text();
+    ASSERT_EVENTUALLY(monitor.ctrLabel->text() != later, 2000);
+    EXPECT_EQ(form.SuccLabel->text(), failure);
+    EXPECT_NE(background(form.SuccLabel), red);
+    EXPECT_NE(background(form.SuccLabel), lime);
+
+    // A success of another call clears it, and the monitor's own results show again.
+    generic.ReqEdit->setText("3F");
+    generic.ReadButton->click();
+    EXPECT_EQ(form.SuccLabel->text(), "");
+    EXPECT_EQ(background(form.SuccLabel), lime);
 }

@@ -7,9 +7,9 @@
 //   settings_writer SETTINGS-PATH once
 //       loads ("no store" or "store of N values" on stdout), then saves the first set
 //       ("saved" or "not saved")
-//   settings_writer SETTINGS-PATH values PREFIX COUNT
-//       saves the values PREFIX0 to PREFIX<COUNT-1>, one per save, each holding its number;
-//       exit code 1 if a save failed
+//   settings_writer SETTINGS-PATH values NAME COUNT
+//       saves the value NAME (one the program knows) as 0 to COUNT-1, one per save, and reads
+//       it back after each; exit code 1 if a save failed, 3 if another save undid one
 
 #include "SettingsWriterSets.h"
 
@@ -38,9 +38,19 @@ int main(int argc, char** argv) {
     }
     if (argc == 5 && std::strcmp(argv[2], "values") == 0) {
         const long count = std::atol(argv[4]);
+        const std::string_view name = argv[3];
+        const std::string_view names[] = {name};
         for (long n = 0; n < count; ++n) {
-            if (!store.write({{argv[3] + std::to_string(n), static_cast<std::uint32_t>(n)}}))
+            const auto number = static_cast<std::uint32_t>(n);
+            if (!store.write({{std::string(name), number}}))
                 return 1;
+            // Only this process writes the value: a save of another that read the store before
+            // this one and wrote after it would bring back an older number.
+            const auto stored = store.read(names);
+            const config::SettingValue* value =
+                stored ? config::FindSetting(*stored, name) : nullptr;
+            if (!value || *value != config::SettingValue(number))
+                return 3;
         }
         return 0;
     }

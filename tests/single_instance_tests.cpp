@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,28 +163,37 @@ TEST_F(InstanceLock, OnlyTheSettingsFoldersGroupCanTakeIt) {
     EXPECT_TRUE(SingleInstanceLock(shared, fallbackName).heldElsewhere());
 }
 
-// A group member can put anything at the lock file's name: the lock is then not taken, and
-// nothing is made or waited on through it.
-TEST_F(InstanceLock, WhatStandsAtTheLockFilesNameIsNeitherFollowedNorWaitedOn) {
+// A group member can put anything at the lock file's name: a link or a FIFO is replaced by a
+// lock file of the program's own, never followed or waited on; a folder stays and is said.
+TEST_F(InstanceLock, WhatStandsAtTheLockFilesNameIsReplacedNeverFollowedNorWaitedOn) {
     const struct {
         const char* name;
         std::function<bool(const std::string& place, const std::string& outside)> plant;
+        std::string problem;
     } rows[] = {
         {"a dangling link",
          [](const std::string& place, const std::string& outside) {
              return ::symlink((outside + "/made-through-the-link").c_str(), place.c_str()) == 0;
-         }},
+         },
+         ""},
         {"a link to a file",
          [](const std::string& place, const std::string& outside) {
              const std::string target = outside + "/file";
              const int file = ::open(target.c_str(), O_CREAT | O_WRONLY, 0600);
              return file >= 0 && ::close(file) == 0 &&
                     ::symlink(target.c_str(), place.c_str()) == 0;
-         }},
-        {"a FIFO", [](const std::string& place,
-                      const std::string&) { return ::mkfifo(place.c_str(), 0666) == 0; }},
-        {"a folder", [](const std::string& place,
-                        const std::string&) { return ::mkdir(place.c_str(), 0755) == 0; }},
+         },
+         ""},
+        {"a FIFO",
+         [](const std::string& place, const std::string&) {
+             return ::mkfifo(place.c_str(), 0666) == 0;
+         },
+         ""},
+        {"a folder",
+         [](const std::string& place, const std::string&) {
+             return ::mkdir(place.c_str(), 0755) == 0;
+         },
+         "instance.lock (Is a directory)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -192,14 +202,87 @@ TEST_F(InstanceLock, WhatStandsAtTheLockFilesNameIsNeitherFollowedNorWaitedOn) {
         const std::string outside = scratch.filePath("outside").toStdString();
         ASSERT_EQ(::mkdir(settings.c_str(), 0755), 0);
         ASSERT_EQ(::mkdir(outside.c_str(), 0755), 0);
-        ASSERT_TRUE(row.plant(settings + "/" + shell::InstanceLockFile, outside));
+        const std::string place = settings + "/" + shell::InstanceLockFile;
+        ASSERT_TRUE(row.plant(place, outside));
         const QStringList outsideBefore = QDir(scratch.filePath("outside")).entryList();
 
         SingleInstanceLock lock(settings, fallbackName);
         EXPECT_FALSE(lock.heldElsewhere());
-        EXPECT_NE(lock.problem(), "");
         EXPECT_EQ(QDir(scratch.filePath("outside")).entryList(), outsideBefore);
+        if (!row.problem.empty()) {
+            EXPECT_NE(lock.problem().find(row.problem), std::string::npos) << lock.problem();
+            continue;
+        }
+        EXPECT_EQ(lock.problem(), "");
+        struct stat status {};
+        ASSERT_EQ(::lstat(place.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_TRUE(SingleInstanceLock(settings, fallbackName).heldElsewhere())
+            << "the file now at the name is the one locked";
+        EXPECT_EQ(
+            QDir(QString::fromStdString(settings))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList({"instance.lock"}));
     }
+}
+
+// A member's lock file that anyone can open lets an outsider hold it: it is replaced by one of
+// the group's, and the outsider's hold stops no one.
+TEST_F(InstanceLock, ALockFileOthersCanOpenIsReplacedByOneOfTheGroups) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the folder to a group and to become other users";
+    const std::string shared = folderPath() + "/shared";
+    const std::string lockPath = shared + "/" + shell::InstanceLockFile;
+    ASSERT_EQ(::chmod(folderPath().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 0, engineersGroup), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    const int made = ::open(lockPath.c_str(), O_CREAT | O_WRONLY, 0666);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    ASSERT_EQ(::chown(lockPath.c_str(), engineer, engineersGroup), 0);
+    ASSERT_EQ(::chmod(lockPath.c_str(), 0666), 0);
+    struct stat planted {};
+    ASSERT_EQ(::stat(lockPath.c_str(), &planted), 0);
+
+    // The outsider opens the member's file and holds it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t outsider = ::fork();
+    if (outsider == 0) {
+        char outcome = 'x';
+        if (::setgroups(0, nullptr) == 0 && ::setgid(engineersOwnGroup) == 0 &&
+            ::setuid(engineer) == 0) {
+            const int held = ::open(lockPath.c_str(), O_RDONLY);
+            if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0)
+                outcome = 't';
+        }
+        (void)!::write(ready[1], &outcome, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char outcome = 0;
+    ASSERT_EQ(::read(ready[0], &outcome, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(outcome, 't');
+
+    {
+        SingleInstanceLock root(shared, fallbackName);
+        EXPECT_FALSE(root.heldElsewhere());
+        EXPECT_EQ(root.problem(), "");
+        struct stat replaced {};
+        ASSERT_EQ(::stat(lockPath.c_str(), &replaced), 0);
+        EXPECT_NE(replaced.st_ino, planted.st_ino);
+        EXPECT_EQ(replaced.st_mode & 07777, 0660u);
+        EXPECT_EQ(replaced.st_gid, engineersGroup);
+        LockInChild member(shared, fallbackName,
+                           LockInChild::Account{engineer, engineersOwnGroup, {engineersGroup}});
+        EXPECT_EQ(member.outcome(), 'e') << "root holds the lock the members take";
+    }
+    ::kill(outsider, SIGKILL);
+    ::waitpid(outsider, nullptr, 0);
 }
 
 // The program itself, always on a lock name and settings location of the test's own.

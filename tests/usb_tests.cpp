@@ -2,6 +2,7 @@
 // transport on boards emulated by umockdev; then what only the libusb transport does.
 
 #include "CaptureReading.h"
+#include "EventualChecks.h"
 #include "UsbEmulation.h"
 
 #include "board/BoardOperations.h"
@@ -620,6 +621,9 @@ TEST_F(LibusbTransportTest, CountsThatCouldNotBeReadAtThePlugAreReadAtTheNextQue
         EXPECT_NE(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, &dio, &blocks),
                   result::Success)
             << "counts that are not known are not given as 0";
+        // The enumeration that met the fault may outlast that call's wait; until it ends the
+        // library knows no board.
+        ASSERT_EVENTUALLY_EQ(library.GetDevices(), 1u, 10000);
 
         usb.clearFaults();
         now += TransportDeviceLibrary::LongestPause;

@@ -2,8 +2,8 @@
 //
 // MonitorTick/<values>: ticks per second of the window's 1 ms monitor timer, against the
 // ticks per second of a trivial 1 ms timer measured just before in the same run, and the
-// process CPU per tick. Goals: at least 97 % of the trivial timer's rate; at most 60 us CPU
-// per tick while the values do not change (steady). The _traced runs have every transfer go
+// process CPU per tick. Goals: at least 99 % of the trivial timer's rate and at most 60 us CPU
+// per tick, with the values changing on every tick. The _traced runs have every transfer go
 // through the transfer recorder, kept in its ring and streamed into a trace file, as with the
 // programs' --trace; they run next to the untraced ones, with the same goal of 97 %.
 // IdleWindow: the program's CPU over 20 s with every monitor box unchecked, after the card

@@ -9,6 +9,9 @@
 // sample (the most there can be to draw); BlankFrame is the same view and lanes over a time
 // before the samples, with nothing to draw in them.
 // Goal: at most 4 ms a frame.
+// TimelineSpan/<span>: one frame of the same 32 lanes, every bit changing at every sample, over
+// ten minutes of samples at 1 kHz, for each span from 10 ms to 10 minutes, side by side with
+// BlankSpan/<span>, the same view before the samples. Goal: at most 4 ms a frame at every span.
 // RingMemory: the process's resident memory over twenty minutes of ticks at 1 kHz (run
 // back to back, every box on), against the ring's own size. Goal: no growth once the ring is
 // there.
@@ -149,6 +152,55 @@ void TimelineFrame(benchmark::State& state, Inputs inputs) {
     state.counters["columns"] = view.width() - tools::TimelineView::LabelWidth;
 }
 
+// Ten minutes at 1 kHz of four raw DIO bytes whose every bit changes at every sample.
+const config::MonitorSamples& tenMinutesChanging() {
+    static const config::MonitorSamples samples = [] {
+        config::MonitorSamples made(600'000);
+        made.useLayout({4, 0, 0});
+        for (std::int64_t tick = 0; tick < 600'000; ++tick) {
+            const std::uint8_t level = tick % 2 ? 0x00 : 0xFF;
+            const std::uint8_t raw[] = {level, level, level, level};
+            auto sample = made.add(1000 * tick);
+            sample.raw(raw);
+            sample.keep();
+        }
+        return made;
+    }();
+    return samples;
+}
+
+void SpanFrame(benchmark::State& state, bool blank) {
+    const config::MonitorSamples& samples = tenMinutesChanging();
+    const std::int64_t span = state.range(0) * 1000;
+    tools::TimelineView view(samples);
+    view.resize(1920 + tools::TimelineView::LabelWidth,
+                32 * tools::TimelineView::BitLaneHeight + tools::TimelineView::AxisHeight);
+    view.setFollowing(false);
+    // The last stretch of the ten minutes, or as long a stretch before the first sample.
+    const std::int64_t newest = samples.micros(samples.endSequence() - 1);
+    view.showTime(blank ? -span : newest, span);
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.counters["lanes"] = double(view.lanes().size());
+    state.counters["samples_in_view"] = double(span / 1000);
+}
+
+void TimelineSpan(benchmark::State& state) {
+    SpanFrame(state, false);
+}
+void BlankSpan(benchmark::State& state) {
+    SpanFrame(state, true);
+}
+
+// Spans in milliseconds, each drawn and blank in turn.
+void Spans(benchmark::internal::Benchmark* benchmark) {
+    for (const long milliseconds : {10L, 100L, 500L, 1000L, 2000L, 10'000L, 60'000L, 600'000L})
+        benchmark->Arg(milliseconds);
+}
+
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -191,6 +243,8 @@ BENCHMARK_CAPTURE(TimelineFrame, BlankFrame, Inputs::WalkingBitOutOfView)
 BENCHMARK_CAPTURE(TimelineFrame, WalkingBit, Inputs::WalkingBit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TimelineFrame, EveryBitEverySample, Inputs::EveryBitEverySample)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineSpan)->Apply(Spans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BlankSpan)->Apply(Spans)->Unit(benchmark::kMillisecond);
 BENCHMARK(RingMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {

@@ -8,10 +8,13 @@
 #include "device/DeviceLibrary.h"
 #include "device/VendorRequests.h"
 
+#include "device/ResultCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 // What an engineer does with a board, one function each, on the one attached board (diOnly).
@@ -24,11 +27,25 @@ namespace board {
 using device::DeviceLibrary;
 using device::ResultCode;
 
+// An action an operation will not send: what was asked lies beyond what the transport carries
+// or the board takes. Nothing was sent; the text names the limit. Each front end turns it into
+// a message of its own.
+class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The most data bytes one request carries, as the transport says.
+std::size_t TransferLimit(DeviceLibrary& library);
+
 // ---- Detection ----
 
 // Looks for the one board, and when there is one, reads its product word and firmware
 // identity. A failed search makes the library look for boards afresh next time.
 config::DetectionFacts DetectCard(DeviceLibrary& library);
+
+// 0 when exactly one board is attached; the library's code for none or several otherwise.
+ResultCode CheckOneBoard(DeviceLibrary& library);
 
 // ---- PNP descriptor and DEF record ----
 
@@ -38,7 +55,8 @@ struct TableReply {
     device::vendor::TableRead read;
     device::vendor::TableBuffer bytes{};
 
-    ResultCode code() const { return read.code; }
+    // A table that arrived shorter than its length byte says has failed.
+    ResultCode code() const { return cutShort() ? device::result::ShortRead : read.code; }
     bool empty() const { return read.empty(); }
     // Fewer bytes arrived than the length byte announced.
     bool cutShort() const { return read.code == 0 && !read.complete(); }
@@ -55,21 +73,42 @@ DescriptorReply ReadDescriptor(DeviceLibrary& library);
 // The DEF record, from its length byte on.
 TableReply ReadDefRecord(DeviceLibrary& library);
 
-// Loads an image built by config::BuildDefImage / BuildWdgImage into the board's RAM.
+// The image's size check: an image of this board's layout that the board cannot take is
+// Refused. Front ends ask it before they build the image, so that nothing is read or logged.
+enum class Image { Def, Wdg };
+void CheckImageSize(Image image, const config::PnpDescriptor& descriptor);
+
+// Loads an image built by config::BuildDefImage / BuildWdgImage into the board's RAM; one
+// longer than the board takes is Refused.
 ResultCode WriteDefImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
 ResultCode WriteWdgImage(DeviceLibrary& library, std::span<const std::uint8_t> image);
 
 // ---- Feature commands ----
 
+// Sends a command of the feature table (config::FeatureCommandTable) with one value per
+// field, in the table's order. A value beyond its field's range, or a count of values other
+// than the command's fields, is Refused naming the field.
+ResultCode SendFeatureCommand(DeviceLibrary& library, const config::FeatureCommand& command,
+                              std::span<const std::uint32_t> values);
+
 ResultCode WriteSetupIntoEeprom(DeviceLibrary& library);
 ResultCode RestoreFactoryDefaults(DeviceLibrary& library);
-ResultCode ConfigureLatch(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
-ResultCode ConfigureDeb(DeviceLibrary& library, const std::array<std::uint8_t, 2>& block);
-ResultCode SetGlobalTick(DeviceLibrary& library, std::uint16_t divisor);
-ResultCode SetPwmTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
-ResultCode SetMapTick(DeviceLibrary& library, const std::array<std::uint8_t, 1>& block);
+
+// The PWM or MAP table as the window's fields make it, its count the count field's.
 ResultCode ConfigurePwm(DeviceLibrary& library, const config::PwmTable& table);
 ResultCode ConfigureMap(DeviceLibrary& library, const config::MapTable& table);
+
+// The PWM or MAP table of these rows, the count sent being the number of rows, so that no
+// entry is switched on that a row does not back. More rows than the table has room for, or a
+// flagged bit above config::FlaggedBitMax, is Refused. Returns the table as it was sent.
+template <typename Table> struct SentTable {
+    ResultCode code = 0;
+    Table table{};
+};
+SentTable<config::PwmTable> ConfigurePwmRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+                                             std::span<const config::BitRow> rows);
+SentTable<config::MapTable> ConfigureMapRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+                                             std::span<const config::BitRow> rows);
 
 // ---- EEPROM ----
 
@@ -78,11 +117,16 @@ struct ReceivedBytes {
     std::vector<std::uint8_t> bytes; // what arrived, never more than asked for
 };
 
-// count bytes from address on; at most what one request can carry (device::vendor::EepromSize
-// bounds what a board has, but the board decides what it answers past its end).
+// count bytes from address on in one request; more than the transport carries is Refused
+// (device::vendor::EepromSize bounds what a board has, but the board decides what it answers
+// past its end).
 ReceivedBytes ReadEeprom(DeviceLibrary& library, std::uint16_t address, std::uint16_t count);
 
-// One byte, as Read Byte reads it: the byte stays 0 when none arrived.
+// count bytes from address on, in as many requests as the transport needs. A range past the
+// end of the EEPROM is Refused; a request that brings fewer bytes than asked ends it with 38.
+ReceivedBytes ReadEepromRange(DeviceLibrary& library, std::uint16_t address, std::size_t count);
+
+// One byte, as Read Byte reads it: the byte stays 0 when none arrived, which is code 38.
 struct EepromByte {
     ResultCode code = 0;
     std::uint8_t value = 0;
@@ -90,7 +134,8 @@ struct EepromByte {
 EepromByte ReadEepromByte(DeviceLibrary& library, std::uint16_t address);
 ResultCode WriteEepromByte(DeviceLibrary& library, std::uint16_t address, std::uint8_t value);
 
-// Writes the bytes one by one from address on, then reads them all back.
+// Writes the bytes one by one from address on, then reads them all back, in as many reads as
+// the transport needs. A range past the end of the EEPROM is Refused before anything is sent.
 struct VerifiedWrite {
     ResultCode code = 0;     // of the first write or of the read back that failed
     std::size_t written = 0; // bytes written before a failure
@@ -131,6 +176,8 @@ struct OutputFrequency {
     ResultCode code = 0;
     double actualHz = 0; // what the board's clock gives; only when code is 0
 };
+// 0 Hz stops the output. A frequency below 0, beyond what the request can carry, or above 0
+// but too low to reach 1 mHz (which would go out as a stop) is Refused.
 OutputFrequency StartOutputFrequency(DeviceLibrary& library, std::uint32_t block, double hz);
 // The counter's 8254 control word is made of the counter and the mode number.
 ResultCode LoadCounter(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
@@ -140,8 +187,9 @@ ResultCode SetCounterMode(DeviceLibrary& library, std::uint32_t block, std::int3
 
 // ---- Any vendor request ----
 
+// A length below 0 or more than the transport carries is Refused, with the window's texts.
 using config::RequestFields;
-ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::uint16_t length);
+ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::int32_t length);
 ResultCode VendorWrite(DeviceLibrary& library, const RequestFields& fields,
                        std::span<const std::uint8_t> data);
 

@@ -1,5 +1,8 @@
 #include "BoardOperations.h"
 
+#include "config/DefImages.h"
+#include "config/DefLayout.h"
+
 namespace board {
 
 namespace {
@@ -10,12 +13,23 @@ TableReply ReadTable(DeviceLibrary& library, const device::vendor::VendorRead& r
     return reply;
 }
 
-ResultCode WriteImage(DeviceLibrary& library, std::uint16_t index,
+void RefuseOverlong(Image kind, std::size_t length) {
+    if (length > config::ImageBufferBytes)
+        throw Refused(config::OverlongImageText(kind == Image::Def ? "DEF" : "WDG", length));
+}
+
+ResultCode WriteImage(DeviceLibrary& library, Image kind, std::uint16_t index,
                       std::span<const std::uint8_t> image) {
+    RefuseOverlong(kind, image.size());
     return library.GenericVendorWrite(device::diOnly, device::vendor::DefRequest, 0, index, image);
 }
 
 } // namespace
+
+void CheckImageSize(Image image, const config::PnpDescriptor& descriptor) {
+    const config::DefLayout layout = config::DefLayoutOf(descriptor);
+    RefuseOverlong(image, image == Image::Def ? layout.size() : layout.wdgImageSize());
+}
 
 DescriptorReply ReadDescriptor(DeviceLibrary& library) {
     DescriptorReply reply;
@@ -30,11 +44,11 @@ TableReply ReadDefRecord(DeviceLibrary& library) {
 }
 
 ResultCode WriteDefImage(DeviceLibrary& library, std::span<const std::uint8_t> image) {
-    return WriteImage(library, device::vendor::DefImageIndex, image);
+    return WriteImage(library, Image::Def, device::vendor::DefImageIndex, image);
 }
 
 ResultCode WriteWdgImage(DeviceLibrary& library, std::span<const std::uint8_t> image) {
-    return WriteImage(library, device::vendor::WdgImageIndex, image);
+    return WriteImage(library, Image::Wdg, device::vendor::WdgImageIndex, image);
 }
 
 } // namespace board

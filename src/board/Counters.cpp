@@ -1,10 +1,29 @@
 #include "BoardOperations.h"
 
+#include "codec/FloatText.h"
 #include "config/CounterControl.h"
+
+#include <cmath>
+#include <string>
 
 namespace board {
 
+namespace {
+
+// The request carries millihertz as a whole number; this many keep well within its bytes.
+constexpr double MaxMillihertz = 1e18;
+
+} // namespace
+
 OutputFrequency StartOutputFrequency(DeviceLibrary& library, std::uint32_t block, double hz) {
+    const double millihertz = hz * 1000.0;
+    // Written so that NaN is refused as well.
+    if (!(millihertz >= 0.0) || millihertz > MaxMillihertz)
+        throw Refused("The frequency " + codec::FloatToText(hz) + " Hz is out of range (0 to " +
+                      codec::FloatToText(MaxMillihertz / 1000.0) + " Hz).");
+    if (hz > 0 && std::llround(millihertz) == 0)
+        throw Refused("The frequency " + codec::FloatToText(hz) +
+                      " Hz rounds to 0 mHz, which would stop the output: the least is 0.0005 Hz.");
     OutputFrequency outcome;
     // The library leaves in hz the frequency the board could actually set.
     outcome.code = library.CTR_StartOutputFreq(device::diOnly, block, hz);

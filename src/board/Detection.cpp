@@ -7,6 +7,10 @@
 
 namespace board {
 
+ResultCode CheckOneBoard(DeviceLibrary& library) {
+    return library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, nullptr, nullptr);
+}
+
 config::DetectionFacts DetectCard(DeviceLibrary& library) {
     config::DetectionFacts facts;
     facts.mask = library.GetDevices();

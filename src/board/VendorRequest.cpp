@@ -4,19 +4,22 @@
 
 namespace board {
 
-ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields,
-                         std::uint16_t length) {
+ReceivedBytes VendorRead(DeviceLibrary& library, const RequestFields& fields, std::int32_t length) {
+    if (const auto refusal = config::ReadLengthRefusal(length, TransferLimit(library)))
+        throw Refused(*refusal);
     ReceivedBytes reply;
-    reply.bytes.resize(length);
-    std::uint32_t received = length;
+    reply.bytes.resize(static_cast<std::size_t>(length));
+    auto received = static_cast<std::uint32_t>(length);
     reply.code = library.GenericVendorRead(device::diOnly, fields.request, fields.value,
                                            fields.index, received, reply.bytes);
-    reply.bytes.resize(reply.code == 0 ? std::min<std::size_t>(received, length) : 0);
+    reply.bytes.resize(reply.code == 0 ? std::min<std::size_t>(received, reply.bytes.size()) : 0);
     return reply;
 }
 
 ResultCode VendorWrite(DeviceLibrary& library, const RequestFields& fields,
                        std::span<const std::uint8_t> data) {
+    if (const auto refusal = config::WriteLengthRefusal(data.size(), TransferLimit(library)))
+        throw Refused(*refusal);
     return library.GenericVendorWrite(device::diOnly, fields.request, fields.value, fields.index,
                                       data);
 }

@@ -3,23 +3,65 @@
 #include "Commands.h"
 #include "Errors.h"
 
+#include "board/BoardOperations.h"
 #include "codec/ConversionError.h"
-#include "config/EepromTools.h"
 #include "config/ResultLineText.h"
+#include "config/UsbVendorId.h"
 #include "device/sim/BoardStateFile.h"
+#include "files/UserFiles.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 namespace cli {
 
+namespace {
+
+// Standard output flushed: false, said on standard error, when it could not take the output
+// (a full disk, a closed pipe).
+bool OutputWritten(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out)
+        return true;
+    const int error = errno;
+    err << "trevalon-cli: the output could not be written"
+        << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+    return false;
+}
+
+// CLI11's text, but an unknown command is named as one.
+std::string ParseFailureText(CLI::App& app, const CLI::ParseError& error) {
+    CLI::App* command = &app;
+    for (auto chosen = command->get_subcommands(); !chosen.empty();
+         chosen = command->get_subcommands())
+        command = chosen.front();
+    for (const std::string& word : app.remaining(true))
+        if (word.starts_with('-'))
+            return word + " is not an option";
+    const std::vector<std::string> extra = command->remaining();
+    if (!extra.empty() && !command->get_subcommands({}).empty()) {
+        std::string known;
+        for (const CLI::App* sub : command->get_subcommands({}))
+            known += (known.empty() ? "" : ", ") + sub->get_name();
+        return extra.front() + " is not a command" +
+               (command == &app ? std::string() : " of " + command->get_name()) + " (" + known +
+               ")";
+    }
+    return error.what();
+}
+
+} // namespace
+
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Run run(out, err);
     CLI::App app{"Talks to the USB data-acquisition boards with Trevalon firmware from the shell "
-                 "and from scripts.\nExit status: 0 success, 1 a board call failed, 2 a usage "
-                 "error (nothing was sent).",
+                 "and from scripts.\nExit status: 0 success, 1 a board call failed or an output "
+                 "could not be written, 2 a usage error (nothing was sent).",
                  "trevalon-cli"};
     // A path that starts with "/" is a path, on Windows too.
     app.allow_windows_style_options(false);
@@ -36,15 +78,21 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.add_option("--board-state", boardState,
                    "The simulated board, its state (EEPROM, DEF record, DIO configuration, "
                    "counters) kept in FILE: taken up at the start if FILE exists, saved at the end")
-        ->option_text("FILE");
-    app.add_option("--vendor", run.vendorText, "The boards' USB vendor id, four hex digits");
+        ->type_name("FILE");
+    app.add_option("--vendor", run.vendorText,
+                   "The boards' USB vendor id, in hex as lsusb shows it (1 to FFFF)")
+        ->type_name("HEX");
+    app.allow_windows_style_options(false); // a path that starts with / is a path
+    app.add_flag("--force", run.force,
+                 "Writes over an output file that holds something else (by its first bytes)");
     app.add_option("--trace", run.choice.tracePath,
                    "Streams every USB control transfer of the run into FILE, a capture that "
                    "Wireshark reads (see `trace show`)")
         ->option_text("FILE");
     std::uint32_t boardIndex = 0;
     CLI::Option* boardOption =
-        app.add_option("--board", boardIndex, "The board to use, by its index in `list`");
+        app.add_option("--board", boardIndex, "The board to use, by its index in `list`")
+            ->type_name("N");
 
     setup_list(app, run);
     setup_detect(app, run);
@@ -66,24 +114,26 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             std::ostringstream help;
             app.exit(error, help, err);
             out << WithLineEnd(help.str());
-            return ExitSuccess;
+            return OutputWritten(out, err) ? ExitSuccess : ExitBoardFailure;
         }
-        err << "trevalon-cli: " << error.what() << "; nothing was sent\n";
+        err << "trevalon-cli: " << ParseFailureText(app, error) << "; nothing was sent\n";
         return ExitUsage;
     }
     if (!run.vendorText.empty()) {
-        const auto vendor = config::HexFieldOrNothing(run.vendorText);
-        if (!vendor || *vendor > 0xFFFF) {
+        run.choice.vendor = config::VendorIdFromText(run.vendorText);
+        if (!run.choice.vendor) {
             err << "trevalon-cli: --vendor: " << run.vendorText
-                << " is not a 16-bit hex number\nnothing was sent\n";
+                << " is not a USB vendor id: give it in hex, 1 to FFFF\nnothing was sent\n";
             return ExitUsage;
         }
-        run.choice.vendor = static_cast<std::uint16_t>(*vendor);
     }
     if (boardOption->count() != 0)
         run.choice.board = boardIndex;
     const auto runCommand = [&]() -> int {
         try {
+            // What the command will write is refused now, before anything is sent.
+            if (!run.choice.tracePath.empty())
+                run.checkOutput("--trace", run.choice.tracePath, files::FileKind::Capture);
             return run.command();
         } catch (const UsageError& error) {
             err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
@@ -96,13 +146,22 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         } catch (const codec::ConversionError& error) {
             err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
             return ExitUsage;
+        } catch (const board::Refused& refused) {
+            // What the board operations will not send is a usage error: nothing went out.
+            err << "trevalon-cli: " << refused.what() << "\nnothing was sent\n";
+            return ExitUsage;
         }
     };
-    // A trace that stopped being written is said at the end, without changing the outcome.
+    // An output that could not be written fails a command that went well otherwise.
     const auto runTraced = [&]() -> int {
-        const int status = runCommand();
-        if (run.connection && !run.connection->traceProblem().empty())
+        int status = runCommand();
+        if (!OutputWritten(out, err) && status == ExitSuccess)
+            status = ExitBoardFailure;
+        if (run.connection && !run.connection->traceProblem().empty()) {
             err << "trevalon-cli: --trace: " << run.connection->traceProblem() << '\n';
+            if (status == ExitSuccess)
+                status = ExitBoardFailure;
+        }
         return status;
     };
     if (boardState.empty())
@@ -115,7 +174,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         err << "trevalon-cli: " << error.what() << "\nnothing was sent\n";
         return ExitUsage;
     }
-    return device::sim::RunWithBoardState(*run.connection->simulatedBoard(), boardState,
+    return device::sim::RunWithBoardState(run.connection->simulatedBoards(), boardState,
                                           "trevalon-cli", runTraced);
 }
 

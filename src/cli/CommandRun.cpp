@@ -10,16 +10,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifdef _WIN32
-#include "device/windows/CheckedFile.h"
-#endif
 
 namespace cli {
 
@@ -47,12 +44,25 @@ void Run::print(const ordered_json& document, const std::string& plain) {
         out << plain;
 }
 
-config::PnpDescriptor Run::descriptor() {
+const config::PnpDescriptor& Run::descriptor() {
+    if (descriptorRead)
+        return *descriptorRead;
     const board::DescriptorReply reply = board::ReadDescriptor(library());
     Check(reply.table.code());
     if (!reply.valid())
         throw BoardFailure(device::result::GeneralFailure, "the board's PNP table is empty");
-    return reply.descriptor;
+    return descriptorRead.emplace(reply.descriptor);
+}
+
+void Run::checkOutput(const std::string& option, const std::filesystem::path& path,
+                      files::FileKind kind) const {
+    try {
+        files::CheckOutput(path, outputOptions(kind));
+    } catch (const files::FileError& refused) {
+        throw UsageError(
+            option + ": " + refused.what() +
+            (refused.refusal() == files::Refusal::OtherKind ? " (--force writes over it)" : ""));
+    }
 }
 
 void Run::runs(CLI::App* sub, std::function<int()> run) {
@@ -60,7 +70,7 @@ void Run::runs(CLI::App* sub, std::function<int()> run) {
 }
 
 std::int64_t Number(const std::string& text, const std::string& what, std::int64_t min,
-                    std::int64_t max) {
+                    std::int64_t max, const std::string& limit) {
     std::int64_t value = 0;
     try {
         value = codec::DecimalFieldValue(text);
@@ -69,16 +79,32 @@ std::int64_t Number(const std::string& text, const std::string& what, std::int64
     }
     if (value < min || value > max)
         throw UsageError(what + ": " + text + " is out of range (" + std::to_string(min) + " to " +
-                         std::to_string(max) + ")");
+                         std::to_string(max) + limit + ")");
     return value;
 }
 
 std::vector<std::uint8_t> ByteList(const std::string& text, const std::string& what) {
-    try {
-        return codec::ParseHexBytes(text);
-    } catch (const codec::ConversionError& error) {
-        throw UsageError(what + ": " + error.what());
+    // The window's rule cuts a token to its last two digits; from a script that is a typo, and
+    // a typo must not reach the board. Separators are the window's: blanks, commas, line ends.
+    std::vector<std::uint8_t> bytes;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" ,\r\n", start), text.size());
+        if (end > start) {
+            const std::string token = text.substr(start, end - start);
+            std::uint32_t value = 0;
+            try {
+                value = codec::HexFieldValue(token);
+            } catch (const codec::ConversionError& error) {
+                throw UsageError(what + ": " + error.what());
+            }
+            if (value > 0xFF)
+                throw UsageError(what + ": " + token + " is not a byte (00 to FF)");
+            bytes.push_back(static_cast<std::uint8_t>(value));
+        }
+        start = end + 1;
     }
+    return bytes;
 }
 
 void Check(device::ResultCode code) {
@@ -111,48 +137,27 @@ std::string HexText(std::span<const std::uint8_t> bytes) {
     return config::ReadReplyTextsOf(bytes).data;
 }
 
-// A FIFO or a device named instead of a file cannot make the program wait or read without end.
+// Read by the rules for any file a user names, bounded in size and in depth.
 nlohmann::json ReadJsonFile(const std::string& path) {
-#ifdef _WIN32
-    const device::windows::OpenResult opened =
-        device::windows::OpenCheckedFile(path, device::windows::Access::Read);
-    const int fd = opened.descriptor;
-    if (fd < 0)
-        throw UsageError(path + " cannot be read: " + opened.why);
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw UsageError(path + " cannot be read: " + std::strerror(errno));
-#endif
-    struct stat status {};
-    std::string text;
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular) {
-        text.resize(MaxFileBytes + 1);
-        std::size_t got = 0;
-        for (ssize_t n = 1; n > 0 && got < text.size(); got += static_cast<std::size_t>(n))
-            if ((n = ::read(fd, text.data() + got, text.size() - got)) < 0)
-                n = 0;
-        text.resize(got);
-    }
-    ::close(fd);
-    if (!regular)
-        throw UsageError(path + " is not a regular file");
-    if (text.size() > MaxFileBytes)
-        throw UsageError(path + " is larger than a record can be");
     try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw UsageError(path + " is not JSON: " + error.what());
+        return files::ReadJsonFile(path, {MaxFileBytes, "a record"});
+    } catch (const files::FileError& refused) {
+        throw UsageError(refused.what());
     }
 }
 
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, std::string& value,
+                       const std::string& description) {
+    return command->add_option(name, value, description + " (decimal, or hex with 0x)")
+        ->type_name("NUMBER");
+}
+
 void AddPositionals(CLI::App* command, std::vector<std::string>& values,
-                    std::initializer_list<const char*> names) {
-    values.resize(names.size());
+                    std::initializer_list<Positional> positionals) {
+    values.resize(positionals.size());
     std::size_t n = 0;
-    for (const char* name : names)
-        command->add_option(name, values[n++], "A number: decimal, or hex with 0x")->required();
+    for (const Positional& positional : positionals)
+        AddNumber(command, positional.name, values[n++], positional.description)->required();
 }
 
 } // namespace cli

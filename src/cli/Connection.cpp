@@ -9,7 +9,7 @@
 #include "device/usb/UsbBus.h"
 #endif
 
-#include <bit>
+#include <algorithm>
 
 namespace cli {
 
@@ -84,12 +84,11 @@ std::string BoardList(const std::vector<device::BoardDescription>& boards, bool 
 } // namespace
 
 Connection::Connection(const BoardChoice& choice)
-    : simulated_(choice.simulated), picked_(choice.board) {
+    : simulated_(choice.simulated), picked_(choice.board), tracePath_(choice.tracePath) {
     if (choice.simulated) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
-        simulatedBoard_ = bus->plug();
-        for (std::uint32_t n = 1; n < choice.simulatedBoards; ++n)
-            bus->plug();
+        for (std::uint32_t n = 0; n < std::max<std::uint32_t>(choice.simulatedBoards, 1); ++n)
+            simulatedBoards_.push_back(bus->plug());
         transport_ = std::move(bus);
     } else {
         const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
@@ -106,15 +105,6 @@ Connection::Connection(const BoardChoice& choice)
         throw UsageError("built without libusb: only --sim is available");
 #endif
     }
-    device::UsbTransport* traced = transport_.get();
-    if (!choice.tracePath.empty()) {
-        std::string error;
-        recorder_ = device::trace::OpenStreamingRecorder(*transport_, choice.tracePath, error);
-        if (!recorder_)
-            throw UsageError("--trace: " + error);
-        traced = recorder_.get();
-    }
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*traced);
 }
 
 std::string Connection::traceProblem() const {
@@ -123,25 +113,49 @@ std::string Connection::traceProblem() const {
 
 Connection::~Connection() = default;
 
+std::vector<device::sim::FirmwareModel*> Connection::simulatedBoards() const {
+    std::vector<device::sim::FirmwareModel*> boards;
+    for (const auto& board : simulatedBoards_)
+        boards.push_back(board.get());
+    return boards;
+}
+
 std::vector<device::BoardDescription> Connection::boards() {
+    openTrace();
     return transport_->enumerate();
+}
+
+device::UsbTransport& Connection::openTrace() {
+    if (tracePath_.empty())
+        return *transport_;
+    if (!recorder_) {
+        std::string error;
+        recorder_ = device::trace::OpenStreamingRecorder(*transport_, tracePath_, error);
+        if (!recorder_)
+            throw UsageError("--trace: " + error);
+    }
+    return *recorder_;
 }
 
 device::DeviceLibrary& Connection::library() {
     if (pickedLibrary_)
         return *pickedLibrary_;
-    const int count = std::popcount(library_->GetDevices());
-    if (picked_) {
-        if (*picked_ >= static_cast<std::uint32_t>(count))
-            throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
-                             std::to_string(count) + " attached" + BoardList(boards(), simulated_));
-        pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
-        return *pickedLibrary_;
-    }
-    if (count > 1)
+    if (library_)
+        return *library_;
+    const std::vector<device::BoardDescription> attached = transport_->enumerate();
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(attached.size(), 32));
+    if (picked_ && *picked_ >= count)
+        throw UsageError("there is no board " + std::to_string(*picked_) + "; " +
+                         std::to_string(count) + " attached" + BoardList(attached, simulated_));
+    if (!picked_ && count > 1)
         throw UsageError("several boards are attached; pick one with --board N:" +
-                         BoardList(boards(), simulated_));
-    return *library_;
+                         BoardList(attached, simulated_));
+    // The board choice stands, so the command runs: only now is the trace's file made.
+    library_ = std::make_unique<device::TransportDeviceLibrary>(openTrace());
+    if (!picked_)
+        return *library_;
+    pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
+    return *pickedLibrary_;
 }
 
 std::string BoardLine(std::size_t index, const device::BoardDescription& board, bool simulated) {

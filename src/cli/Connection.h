@@ -32,23 +32,34 @@ public:
     explicit Connection(const BoardChoice& choice);
     ~Connection();
 
-    // Every board on the bus, as the bus describes it.
+    // Every board on the bus, as the bus describes it; the command that asks runs, so the
+    // trace's file is made.
     std::vector<device::BoardDescription> boards();
     bool simulated() const { return simulated_; }
     // The (first) simulated board, when the bus is the simulated one.
-    device::sim::FirmwareModel* simulatedBoard() const { return simulatedBoard_.get(); }
+    device::sim::FirmwareModel* simulatedBoard() const {
+        return simulatedBoards_.empty() ? nullptr : simulatedBoards_.front().get();
+    }
+    // Every simulated board, in bus order (empty on real boards).
+    std::vector<device::sim::FirmwareModel*> simulatedBoards() const;
 
     // The library the commands use. Throws UsageError when several boards are attached and
-    // none is picked, or when the one picked is not there; nothing is sent then.
+    // none is picked, or when the one picked is not there; nothing is sent then, and the
+    // trace's file is made only after these checks.
     device::DeviceLibrary& library();
 
     // Why the trace stopped being written before the end, or empty.
     std::string traceProblem() const;
 
 private:
+    // The transport the library talks through: the recorder around the bus once the trace's
+    // file is made (here, at the first use), the bus itself without --trace.
+    device::UsbTransport& openTrace();
+
     bool simulated_ = false;
     std::optional<std::uint32_t> picked_;
-    std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
+    std::string tracePath_;
+    std::vector<std::shared_ptr<device::sim::FirmwareModel>> simulatedBoards_;
     std::unique_ptr<device::UsbTransport> transport_;
     // Between the bus and the library, when the transfers are traced.
     std::unique_ptr<device::trace::TransferRecorder> recorder_;

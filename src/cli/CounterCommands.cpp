@@ -24,12 +24,10 @@ int run_counter_frequency(Run& run, const std::string& hzText, const std::string
     } catch (const codec::ConversionError&) {
         throw UsageError("HZ: " + hzText + " is not a number");
     }
-    if (!(hz >= 0))
-        throw UsageError("HZ: " + hzText + " is below 0");
     const auto block = static_cast<std::uint32_t>(Number(blockText, "--block", 0, 0x7FFFFFFF));
     const board::OutputFrequency started = board::StartOutputFrequency(run.library(), block, hz);
     Check(started.code);
-    run.print({{"block", block}, {"requestedHz", hz}, {"actualHz", started.actualHz}},
+    run.print({{"block", block}, {"requested_hz", hz}, {"actual_hz", started.actualHz}},
               codec::FloatToText(started.actualHz) + "\n");
     return ExitSuccess;
 }
@@ -38,13 +36,15 @@ int run_counter_load(Run& run, const std::vector<std::string>& a, bool withLoad)
     const auto block = static_cast<std::uint32_t>(Number(a[0], "BLOCK", 0, 0x7FFFFFFF));
     const auto counter = static_cast<std::int32_t>(Number(a[1], "COUNTER", 0, 2));
     const auto mode = static_cast<std::int32_t>(Number(a[2], "MODE", 0, 5));
+    ordered_json document{{"block", block}, {"counter", counter}, {"mode", mode}};
     if (withLoad) {
         const auto value = static_cast<std::uint16_t>(Number(a[3], "VALUE", 0, 0xFFFF));
         Check(board::LoadCounter(run.library(), block, counter, mode, value));
+        document["load_value"] = value;
     } else {
         Check(board::SetCounterMode(run.library(), block, counter, mode));
     }
-    run.print({{"block", block}, {"counter", counter}, {"mode", mode}}, "");
+    run.print(document, "");
     return ExitSuccess;
 }
 
@@ -53,18 +53,28 @@ int run_counter_load(Run& run, const std::vector<std::string>& a, bool withLoad)
 void setup_counter(CLI::App& app, Run& run) {
     auto o = std::make_shared<CounterOptions>();
     auto* counter = app.add_subcommand("counter", "The counter tools")->require_subcommand(1);
+    counter->footer("Example: trevalon-cli --sim counter mode 0 0 3");
     auto* frequency = counter->add_subcommand(
         "frequency", "Starts a frequency output; prints the frequency the board's clock gives");
-    frequency->add_option("HZ", o->hz)->required();
-    frequency->add_option("--block", o->block, "The counter block (0 by default)");
+    frequency->add_option("HZ", o->hz, "The frequency in Hz, a decimal number; 0 stops the output")
+        ->type_name("NUMBER")
+        ->required();
+    AddNumber(frequency, "--block", o->block, "The counter block, 0 by default");
     frequency->footer("Example: trevalon-cli --sim counter frequency 1000");
     run.runs(frequency, [&run, o] { return run_counter_frequency(run, o->hz, o->block); });
     auto* load = counter->add_subcommand("load", "A counter's mode and load value");
-    AddPositionals(load, o->loadArgs, {"BLOCK", "COUNTER", "MODE", "VALUE"});
+    AddPositionals(load, o->loadArgs,
+                   {{"BLOCK", "The counter block"},
+                    {"COUNTER", "The counter in its block, 0 to 2"},
+                    {"MODE", "The 8254 mode, 0 to 5"},
+                    {"VALUE", "The load value, 0 to 0xFFFF"}});
     load->footer("Example: trevalon-cli --sim counter load 0 1 3 0x1234");
     run.runs(load, [&run, o] { return run_counter_load(run, o->loadArgs, true); });
     auto* mode = counter->add_subcommand("mode", "A counter's mode only");
-    AddPositionals(mode, o->modeArgs, {"BLOCK", "COUNTER", "MODE"});
+    AddPositionals(mode, o->modeArgs,
+                   {{"BLOCK", "The counter block"},
+                    {"COUNTER", "The counter in its block, 0 to 2"},
+                    {"MODE", "The 8254 mode, 0 to 5"}});
     mode->footer("Example: trevalon-cli --sim counter mode 0 2 5");
     run.runs(mode, [&run, o] { return run_counter_load(run, o->modeArgs, false); });
 }

@@ -24,11 +24,6 @@ config::DefReading ReadRecord(Run& run, const config::PnpDescriptor& descriptor)
     Check(record.code());
     if (record.empty())
         throw BoardFailure(device::result::GeneralFailure, "the board's DEF table is empty");
-    if (record.cutShort())
-        throw BoardFailure(
-            device::result::GeneralFailure,
-            "the DEF record arrived cut short: " + std::to_string(record.read.received) + " of " +
-                std::to_string(record.read.tableLength + 1) + " bytes");
     return config::ReadDefRecord(descriptor, record.bytes, DecimalPoint());
 }
 
@@ -44,10 +39,7 @@ int run_def_read(Run& run, bool wdgOnly) {
 int run_def_write(Run& run, const std::string& path, bool wdgOnly) {
     const nlohmann::json file = ReadJsonFile(path);
     const config::PnpDescriptor descriptor = run.descriptor();
-    const config::DefLayout layout = config::DefLayoutOf(descriptor);
-    const std::size_t length = wdgOnly ? layout.wdgImageSize() : layout.size();
-    if (length > config::ImageBufferBytes)
-        throw UsageError(config::OverlongImageText(wdgOnly ? "WDG" : "DEF", length));
+    board::CheckImageSize(wdgOnly ? board::Image::Wdg : board::Image::Def, descriptor);
     std::vector<std::uint8_t> image;
     try {
         const config::DefEditorTexts texts =
@@ -76,14 +68,18 @@ void setup_def(CLI::App& app, Run& run) {
                                                      "the watchdog's I/O record"
                                                    : "The DEF record: the power-on defaults")
                           ->require_subcommand(1);
-        run.runs(group->add_subcommand("read", "As JSON, every editor's value by name")
+        group->footer(std::string("Example: trevalon-cli --sim ") + name + " read > " + name +
+                      ".json && trevalon-cli --sim " + name + " write " + name + ".json");
+        run.runs(group->add_subcommand("read", "As JSON, every value under its field's name")
                      ->footer(std::string("Example: trevalon-cli --sim ") + name + " read > " +
                               name + ".json"),
                  [&run, wdg] { return run_def_read(run, wdg); });
         auto* write = group->add_subcommand(
             "write", "Writes what `read` gave into the board's RAM; refuses a file of another "
                      "layout or with a value out of range, naming the field");
-        write->add_option("FILE", *file)->required();
+        write->add_option("FILE", *file, "A JSON file as `read` writes it")
+            ->type_name("PATH")
+            ->required();
         write->footer(std::string("Example: trevalon-cli --sim ") + name + " write " + name +
                       ".json");
         run.runs(write, [&run, file, wdg] { return run_def_write(run, *file, wdg); });

@@ -18,13 +18,13 @@ int run_detect(Run& run) {
         throw BoardFailure(facts.result);
     }
     ordered_json document{{"mask", facts.mask},
-                          {"productId", facts.productId},
+                          {"product_id", facts.productId},
                           {"name", facts.name},
-                          {"productWord", facts.productWord},
+                          {"product_word", facts.productWord},
                           {"identity", HexText(facts.identity)},
                           {"compatible", facts.compatible()},
-                          {"dioByteCount", facts.dioByteCount},
-                          {"counterBlockCount", facts.counterBlockCount},
+                          {"dio_byte_count", facts.dioByteCount},
+                          {"counter_block_count", facts.counterBlockCount},
                           {"report", lines}};
     run.print(document, Joined(lines));
     if (!facts.compatible()) {

@@ -21,9 +21,11 @@ constexpr std::int64_t LastEepromAddress = device::vendor::EepromSize - 1;
 int run_eeprom_read(Run& run, const std::string& addressText, const std::string& countText) {
     const auto address =
         static_cast<std::uint16_t>(Number(addressText, "ADDR", 0, LastEepromAddress));
-    const auto count = static_cast<std::uint16_t>(
-        Number(countText, "COUNT", 1, device::vendor::EepromSize - address));
-    const board::ReceivedBytes reply = board::ReadEeprom(run.library(), address, count);
+    // A range past the EEPROM's end is refused by the read; a long one goes in transfers the
+    // transport carries.
+    const auto count =
+        static_cast<std::size_t>(Number(countText, "COUNT", 1, device::vendor::EepromSize));
+    const board::ReceivedBytes reply = board::ReadEepromRange(run.library(), address, count);
     Check(reply.code);
     const std::string plain =
         count == 1 && reply.bytes.size() == 1
@@ -44,9 +46,6 @@ int run_eeprom_write(Run& run, const std::string& addressText, const std::string
     const std::vector<std::uint8_t> bytes = ByteList(bytesText, "BYTES");
     if (bytes.empty())
         throw UsageError("BYTES: no byte to write");
-    if (bytes.size() > static_cast<std::size_t>(device::vendor::EepromSize - address))
-        throw UsageError("BYTES: " + std::to_string(bytes.size()) + " bytes from " +
-                         codec::ToHex(address, 4) + " go past the end of the EEPROM");
     const board::VerifiedWrite outcome = board::WriteEepromVerified(run.library(), address, bytes);
     std::string plain;
     for (std::size_t n = 0; n < outcome.written; ++n)
@@ -55,7 +54,7 @@ int run_eeprom_write(Run& run, const std::string& addressText, const std::string
     ordered_json document{
         {"address", address}, {"written", outcome.written}, {"verified", outcome.verified()}};
     if (outcome.firstDifference)
-        document["firstDifference"] = *outcome.firstDifference;
+        document["first_difference"] = *outcome.firstDifference;
     run.print(document, plain);
     if (outcome.firstDifference) {
         run.err << "0x" << codec::ToHex(*outcome.firstDifference, 4)
@@ -86,19 +85,25 @@ int run_eeprom_dump(Run& run, const std::string& which) {
 void setup_eeprom(CLI::App& app, Run& run) {
     auto o = std::make_shared<EepromOptions>();
     auto* eeprom = app.add_subcommand("eeprom", "The board's EEPROM")->require_subcommand(1);
+    eeprom->footer("Example: trevalon-cli --sim eeprom dump user");
     auto* read = eeprom->add_subcommand("read", "COUNT bytes (1 by default) from ADDR on");
-    read->add_option("ADDR", o->address)->required();
-    read->add_option("COUNT", o->count);
+    AddNumber(read, "ADDR", o->address, "The first address, 0 to 0x1FFF")->required();
+    AddNumber(read, "COUNT", o->count, "How many bytes, 1 by default");
     read->footer("Example: trevalon-cli --sim eeprom read 0x1E00 32");
     run.runs(read, [&run, o] { return run_eeprom_read(run, o->address, o->count); });
     auto* write = eeprom->add_subcommand(
         "write", "Writes the bytes from ADDR on, reads them back and says which address differs");
-    write->add_option("ADDR", o->address)->required();
-    write->add_option("BYTES", o->bytes)->required();
+    AddNumber(write, "ADDR", o->address, "The first address, 0 to 0x1FFF")->required();
+    write->add_option("BYTES", o->bytes, "Hex bytes, 00 to FF each, apart by blanks or commas")
+        ->type_name("HEX...")
+        ->required();
     write->footer("Example: trevalon-cli --sim eeprom write 0x10 \"3C 01\"");
     run.runs(write, [&run, o] { return run_eeprom_write(run, o->address, o->bytes); });
     auto* dump = eeprom->add_subcommand("dump", "The USER area or the stored DEF table");
-    dump->add_option("TABLE", o->table)->required()->check(CLI::IsMember({"user", "def"}));
+    dump->add_option("TABLE", o->table, "user: the USER area; def: the DEF table stored")
+        ->type_name("user|def")
+        ->required()
+        ->check(CLI::IsMember({"user", "def"}));
     dump->footer("Example: trevalon-cli --sim eeprom dump def");
     run.runs(dump, [&run, o] { return run_eeprom_dump(run, o->table); });
 }

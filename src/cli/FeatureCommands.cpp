@@ -8,7 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <optional>
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace cli {
@@ -16,80 +17,109 @@ namespace cli {
 namespace {
 
 struct FeatureOptions {
-    std::string tick, count, time;
+    std::string tick, count;
     std::vector<std::string> rows;
     bool tickOnly = false;
 };
 
-// A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted.
-config::BitRowTexts Row(const std::string& text, std::int64_t leftMax, std::int64_t rightMax) {
+// The command line's name of a field: its name in capitals.
+std::string ArgumentName(std::string_view field) {
+    std::string name(field);
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// A command of the feature table: each value checked against its field's range, then the one
+// request it sends.
+int run_table_command(Run& run, const config::FeatureCommand& command,
+                      const std::vector<std::string>& texts) {
+    std::vector<std::uint32_t> values;
+    for (std::size_t n = 0; n < command.fields.size(); ++n) {
+        const config::FeatureField& field = command.fields[n];
+        values.push_back(static_cast<std::uint32_t>(
+            Number(texts.at(n), ArgumentName(field.name), 0, field.max)));
+    }
+    Check(board::SendFeatureCommand(run.library(), command, values));
+    const config::FeatureSetup sent = config::FeatureSetupOf(command, values);
+    const bool inValue = std::any_of(command.fields.begin(), command.fields.end(),
+                                     [](auto& f) { return f.carrier == config::Carrier::Value; });
+    ordered_json document{{"feature", command.name}};
+    if (inValue)
+        document["value"] = sent.value;
+    else
+        document["bytes"] = HexText(sent.data);
+    run.print(document, "");
+    return ExitSuccess;
+}
+
+// The largest value a row's side takes, and whose limit it is.
+struct RowLimit {
+    std::int64_t max;
+    std::string limit;
+};
+
+// A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted, each side within
+// what the board takes.
+config::BitRow Row(const std::string& text, const RowLimit& left, const RowLimit& right) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
         parts.push_back(part);
     if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[2] != "inverted"))
         throw UsageError("ROW: " + text + " is not LEFT,RIGHT or LEFT,RIGHT,inverted");
-    Number(parts[0], "ROW " + text, 0, leftMax);
-    Number(parts[1], "ROW " + text, 0, rightMax);
-    return {parts[0], parts.size() == 3, parts[1]};
+    return {static_cast<std::uint8_t>(Number(parts[0], "ROW " + text, 0, left.max, left.limit)),
+            parts.size() == 3,
+            static_cast<std::uint8_t>(Number(parts[1], "ROW " + text, 0, right.max, right.limit))};
 }
 
-std::string HexByteText(const std::string& text, const std::string& what) {
-    return codec::ToHex(static_cast<std::uint32_t>(Number(text, what, 0, 0xFF)), 2);
-}
-
-// Each feature command: its fields checked first, then the one request it sends.
-int run_feature(Run& run, const std::string& which, const FeatureOptions& a) {
-    std::vector<std::uint8_t> sent;     // the data block
-    std::optional<std::uint16_t> value; // the global tick divisor travels in wValue
+// The PWM or MAP table: the count the command line names must be the number of rows given,
+// which is the count sent.
+int run_rows(Run& run, bool pwm, const FeatureOptions& a) {
+    const config::FeatureCommand& tickCommand =
+        pwm ? config::PwmTickCommand : config::MapTickCommand;
+    if (a.tickOnly)
+        return run_table_command(run, tickCommand, {a.tick});
+    const auto tick = static_cast<std::uint8_t>(Number(a.tick, "TICK", 0, 255));
+    if (a.count.empty())
+        throw UsageError("COUNT is missing");
+    // What the text allows, the board may not: its own limits come from its descriptor. Bit 7
+    // of a PWM bit index and of a MAP destination is the invert flag.
+    const config::PnpDescriptor& board = run.descriptor();
+    const std::int64_t dioBits = std::int64_t{board.DIOBytes} * 8;
+    const std::int64_t entries = pwm ? config::PwmTableChannels : config::MapTableOperations;
+    const std::int64_t boardEntries = pwm ? board.PWMMaxChannels : board.MAPMaxOps;
+    const auto count = Number(a.count, "COUNT", 0, std::min(entries, boardEntries),
+                              pwm ? ", the board's PWMMaxChannels" : ", the board's MAPMaxOps");
+    std::vector<config::BitRow> rows;
+    for (const auto& row : a.rows)
+        rows.push_back(pwm ? Row(row,
+                                 {std::min<std::int64_t>(127, dioBits - 1),
+                                  ", the last of the board's " + std::to_string(dioBits) +
+                                      " DIO bits"},
+                                 {255, ""})
+                           : Row(row, {std::min<std::int64_t>(255, board.MAPMaxSrcIdx),
+                                       ", the board's MAPMaxSrcIdx"},
+                                 {std::min<std::int64_t>(127, board.MAPMaxDstIdx),
+                                  ", the board's MAPMaxDstIdx"}));
+    if (static_cast<std::size_t>(count) != rows.size())
+        throw UsageError("COUNT: " + a.count + " is not the number of rows given (" +
+                         std::to_string(rows.size()) + "); the count sent is the number of rows");
     std::vector<std::string> lines;
-    const auto send = [&](auto block, auto operation) {
-        sent.assign(block.begin(), block.end());
-        Check(operation(run.library(), block));
-    };
-    if (which == "latch") {
-        send(config::LatchBlock(HexByteText(a.tick, "TICK")), board::ConfigureLatch);
-    } else if (which == "deb") {
-        send(config::DebBlock(HexByteText(a.tick, "TICK"), HexByteText(a.time, "TIME")),
-             board::ConfigureDeb);
-    } else if (which == "tick") {
-        const auto divisor = static_cast<std::uint32_t>(Number(a.tick, "DIVISOR", 0, 0xFFFF));
-        value = config::GlobalTickValue(codec::ToHex(divisor, 4));
-        Check(board::SetGlobalTick(run.library(), *value));
+    std::vector<std::uint8_t> sent;
+    if (pwm) {
+        const auto outcome = board::ConfigurePwmRows(run.library(), tick, rows);
+        Check(outcome.code);
+        lines = config::PwmTableLines(outcome.table, rows.size());
+        sent.assign(outcome.table.begin(), outcome.table.end());
     } else {
-        const bool pwm = which == "pwm";
-        Number(a.tick, "TICK", 0, 255);
-        if (a.tickOnly) {
-            send(config::TickBlock(a.tick), pwm ? board::SetPwmTick : board::SetMapTick);
-        } else {
-            if (a.count.empty())
-                throw UsageError("COUNT is missing");
-            const std::size_t entries = pwm ? config::PwmTableChannels : config::MapTableOperations;
-            Number(a.count, "COUNT", 0, static_cast<std::int64_t>(entries));
-            if (a.rows.size() > entries)
-                throw UsageError("ROW: the table has room for " + std::to_string(entries));
-            std::vector<config::BitRowTexts> rows;
-            for (const auto& row : a.rows)
-                rows.push_back(pwm ? Row(row, 127, 255) : Row(row, 255, 127));
-            if (pwm) {
-                const config::PwmTable table = config::PwmTableFrom(a.tick, rows, a.count);
-                lines = config::PwmTableLines(table, rows.size());
-                send(table, board::ConfigurePwm);
-            } else {
-                const config::MapTable table = config::MapTableFrom(a.tick, rows, a.count);
-                lines = config::MapTableLines(table, rows.size());
-                send(table, board::ConfigureMap);
-            }
-        }
+        const auto outcome = board::ConfigureMapRows(run.library(), tick, rows);
+        Check(outcome.code);
+        lines = config::MapTableLines(outcome.table, rows.size());
+        sent.assign(outcome.table.begin(), outcome.table.end());
     }
-    ordered_json document{{"feature", which}};
-    if (value)
-        document["value"] = *value;
-    else
-        document["bytes"] = HexText(sent);
-    if (!lines.empty())
-        document["lines"] = lines;
-    run.print(document, Joined(lines));
+    run.print({{"feature", pwm ? "pwm" : "map"}, {"bytes", HexText(sent)}, {"lines", lines}},
+              Joined(lines));
     return ExitSuccess;
 }
 
@@ -98,33 +128,39 @@ int run_feature(Run& run, const std::string& which, const FeatureOptions& a) {
 void setup_feature(CLI::App& app, Run& run) {
     auto a = std::make_shared<FeatureOptions>();
     auto* feature = app.add_subcommand("feature", "The feature commands")->require_subcommand(1);
+    feature->footer("Example: trevalon-cli --sim feature latch 0x10");
     auto* pwm = feature->add_subcommand("pwm", "The PWM table, or with --tick-only its tick");
     auto* map = feature->add_subcommand("map", "The MAP table, or with --tick-only its tick");
     for (auto* sub : {pwm, map}) {
-        sub->add_option("TICK", a->tick, "Tick divisor 0-255")->required();
-        sub->add_option("COUNT", a->count, "Entries in use");
+        AddNumber(sub, "TICK", a->tick, "The tick divisor, 0 to 255")->required();
+        AddNumber(sub, "COUNT", a->count,
+                  "Entries in use: the number of rows, up to the board's limit");
         sub->add_option("ROW", a->rows,
                         "LEFT,RIGHT or LEFT,RIGHT,inverted: PWM bit index and duty cycle, MAP "
-                        "source and destination bit");
+                        "source and destination bit")
+            ->type_name("LEFT,RIGHT[,inverted]");
         sub->add_flag("--tick-only", a->tickOnly, "Set Tick Only");
-        const std::string name = sub == pwm ? "pwm" : "map";
-        run.runs(sub, [&run, a, name] { return run_feature(run, name, *a); });
+        const bool isPwm = sub == pwm;
+        run.runs(sub, [&run, a, isPwm] { return run_rows(run, isPwm, *a); });
     }
     pwm->footer("Example: trevalon-cli --sim feature pwm 200 2 3,50,inverted 0,100");
     map->footer("Example: trevalon-cli --sim feature map 200 1 2,5,inverted");
-    auto* latch = feature->add_subcommand("latch", "The LATCH tick divisor");
-    latch->add_option("TICK", a->tick)->required();
-    latch->footer("Example: trevalon-cli --sim feature latch 0x1F");
-    run.runs(latch, [&run, a] { return run_feature(run, "latch", *a); });
-    auto* deb = feature->add_subcommand("deb", "The DEB tick divisor and time constant");
-    deb->add_option("TICK", a->tick)->required();
-    deb->add_option("TIME", a->time)->required();
-    deb->footer("Example: trevalon-cli --sim feature deb 0x0A 0x10");
-    run.runs(deb, [&run, a] { return run_feature(run, "deb", *a); });
-    auto* tick = feature->add_subcommand("tick", "The global tick divisor");
-    tick->add_option("DIVISOR", a->tick)->required();
-    tick->footer("Example: trevalon-cli --sim feature tick 0xFB4F");
-    run.runs(tick, [&run, a] { return run_feature(run, "tick", *a); });
+    // The other feature commands, one subcommand each, as the table describes them; the
+    // setup commands are the setup group's, the tick-only ones pwm's and map's.
+    for (const config::FeatureCommand* command : config::FeatureCommandTable()) {
+        if (command->group != config::FeatureGroup::Feature)
+            continue;
+        auto* sub =
+            feature->add_subcommand(std::string(command->name), std::string(command->summary));
+        auto texts = std::make_shared<std::vector<std::string>>(command->fields.size());
+        for (std::size_t n = 0; n < command->fields.size(); ++n)
+            AddNumber(sub, ArgumentName(command->fields[n].name), (*texts)[n],
+                      std::string(command->fields[n].meaning))
+                ->required();
+        sub->footer("Example: trevalon-cli --sim feature " + std::string(command->name) + " " +
+                    std::string(command->example));
+        run.runs(sub, [&run, command, texts] { return run_table_command(run, *command, *texts); });
+    }
 }
 
 } // namespace cli

@@ -14,13 +14,15 @@ int run_list(Run& run) {
     for (std::size_t n = 0; n < boards.size(); ++n) {
         const auto& b = boards[n];
         list.push_back({{"index", n},
-                        {"productId", b.productId},
+                        {"product_id", b.productId},
                         {"name", b.name},
                         {"place", b.place.empty() && run.bus().simulated() ? "simulated" : b.place},
-                        {"openResult", b.openResult}});
+                        {"open_result", b.openResult}});
         plain += BoardLine(n, b, run.bus().simulated()) + "\n";
     }
     run.print(list, plain);
+    if (boards.empty())
+        run.err << "no board was found\n";
     return ExitSuccess;
 }
 
@@ -28,7 +30,7 @@ int run_list(Run& run) {
 
 void setup_list(CLI::App& app, Run& run) {
     run.runs(app.add_subcommand("list", "Every attached board: index, product id, name, bus place")
-                 ->footer("Example: trevalon-cli list"),
+                 ->footer("Example: trevalon-cli --sim --sim-boards 2 list"),
              [&run] { return run_list(run); });
 }
 

@@ -1,92 +1,127 @@
 #include "Monitor.h"
 
-#include "board/BoardOperations.h"
-#include "codec/NumberText.h"
 #include "config/MonitorSamples.h"
-#include "config/MonitorText.h"
-#include "config/VcdWriter.h"
+#include "config/ResultLineText.h"
+#include "device/ResultCodes.h"
+#include "recording/SampleSink.h"
 
-#include <nlohmann/json.hpp>
-
-#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
-#include <thread>
+#include <set>
+#include <utility>
 
 #ifdef _WIN32
 #include "device/windows/ConsoleInterrupts.h"
 #include "device/windows/WaitableTimer.h"
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace cli {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 volatile std::sig_atomic_t interrupted = 0;
 
 #ifdef _WIN32
-// Ctrl+C and Ctrl+Break in the console end the monitor after the sample it is at.
+// Ctrl+C and Ctrl+Break in the console end the monitor after the sample it is at, and wake
+// the wait between samples at once. The waits run on a timer finer than the scheduler's tick.
 class InterruptsEndTheMonitor {
 public:
     InterruptsEndTheMonitor() : console_((interrupted = 0, interrupted)) {}
 
+    // Waits until the time or an interrupt; true when interrupted.
+    bool waitUntil(Clock::time_point when) const {
+        return interrupted || timer_.sleepUntil(when, console_.wakeEvent()) || interrupted;
+    }
+
 private:
     device::windows::ConsoleInterrupts console_;
-};
-
-// The tick's sleeps, on a timer finer than the scheduler's.
-class Ticker {
-public:
-    void sleepUntil(std::chrono::steady_clock::time_point until) { timer_.sleepUntil(until); }
-
-private:
-    device::windows::WaitableTimer timer_;
+    mutable device::windows::WaitableTimer timer_;
 };
 
 std::tm* LocalTime(const std::time_t* time, std::tm* local) {
     return ::localtime_s(local, time) == 0 ? local : nullptr;
 }
 #else
-struct Ticker {
-    void sleepUntil(std::chrono::steady_clock::time_point until) {
-        std::this_thread::sleep_until(until);
-    }
-};
-
-std::tm* LocalTime(const std::time_t* time, std::tm* local) {
-    return ::localtime_r(time, local);
-}
+int wakeFd = -1; // the write end of the pipe the wait listens to
 
 void StopMonitor(int) {
+    const int saved = errno;
     interrupted = 1;
+    if (wakeFd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &byte, 1);
+    }
+    errno = saved;
 }
 
-// Ctrl+C and a polite kill end the monitor after the sample it is at; a closed pipe shows
-// as a failed write instead of ending the program.
+// Ctrl+C and a polite kill end the monitor after the sample it is at, and wake the wait
+// between samples at once, whichever thread the signal reaches; a closed pipe shows as a
+// failed write instead of ending the program.
 class InterruptsEndTheMonitor {
 public:
     InterruptsEndTheMonitor() {
         interrupted = 0;
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) == 0)
+            wakeFd = pipe_[1];
         struct sigaction action {};
         action.sa_handler = StopMonitor;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &oldInt_);
         sigaction(SIGTERM, &action, &oldTerm_);
+        // A file size limit shows as a failed write too, said and ending the run.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &oldPipe_);
+        sigaction(SIGXFSZ, &ignore, &oldFileSize_);
     }
     ~InterruptsEndTheMonitor() {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
         sigaction(SIGPIPE, &oldPipe_, nullptr);
+        sigaction(SIGXFSZ, &oldFileSize_, nullptr);
+        wakeFd = -1;
+        for (const int fd : pipe_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    InterruptsEndTheMonitor(const InterruptsEndTheMonitor&) = delete;
+    InterruptsEndTheMonitor& operator=(const InterruptsEndTheMonitor&) = delete;
+
+    // Waits until the time or an interrupt; true when interrupted.
+    bool waitUntil(Clock::time_point when) const {
+        while (!interrupted) {
+            const auto left = when - Clock::now();
+            if (left <= Clock::duration::zero())
+                return false;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+            const timespec timeout{
+                static_cast<std::time_t>(seconds.count()),
+                static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+            pollfd wake{pipe_[0], POLLIN, 0};
+            ::ppoll(&wake, pipe_[0] >= 0 ? 1 : 0, &timeout, nullptr);
+        }
+        return true;
     }
 
 private:
+    int pipe_[2] = {-1, -1};
     struct sigaction oldInt_ {
-    }, oldTerm_{}, oldPipe_{};
+    }, oldTerm_{}, oldPipe_{}, oldFileSize_{};
 };
+
+std::tm* LocalTime(const std::time_t* time, std::tm* local) {
+    return ::localtime_r(time, local);
+}
 #endif
 
 // The header's $date: the local time the recording began.
@@ -99,180 +134,117 @@ std::string DateText() {
     return text;
 }
 
-// The DIO text without the blank that ends it.
-std::string Trimmed(std::string text) {
-    if (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
-// A block's three readings as the window's counter table shows them, four hex digits each.
-std::string HexCounters(const std::vector<std::uint16_t>& readings, std::size_t block) {
-    return codec::ToHex(readings[3 * block], 4) + " " + codec::ToHex(readings[3 * block + 1], 4) +
-           " " + codec::ToHex(readings[3 * block + 2], 4);
-}
-
-class CsvSink final : public SampleSink {
-public:
-    CsvSink(std::ostream& out, const MonitorChoice& c, std::size_t blocks)
-        : out_(out), choice_(c), blocks_(blocks) {
-        std::string header = "ms";
-        if (c.dio)
-            header += ",dio";
-        if (c.latched)
-            header += ",latched_raw,latched_low,latched_high";
-        if (c.debounced)
-            header += ",debounced";
-        if (c.counters)
-            for (std::size_t b = 0; b < blocks; ++b)
-                header += ",block" + std::to_string(b);
-        out_ << header << '\n' << std::flush;
-    }
-    bool write(const Sample& s) override {
-        std::string line = std::to_string(s.ms);
-        if (choice_.dio)
-            line += "," + s.dio;
-        if (choice_.latched)
-            line += "," + s.latchedRaw + "," + s.latchedLow + "," + s.latchedHigh;
-        if (choice_.debounced)
-            line += "," + s.debounced;
-        if (choice_.counters)
-            for (std::size_t b = 0; b < blocks_; ++b)
-                line += "," + HexCounters(s.counters, b);
-        // Each line whole on its way out: an interrupt keeps every sample written.
-        out_ << line << '\n' << std::flush;
-        return static_cast<bool>(out_);
-    }
-
-private:
-    std::ostream& out_;
-    MonitorChoice choice_;
-    std::size_t blocks_;
+struct ReadName {
+    config::SampleGroup group;
+    const char* name;
 };
+// One per read: the three latched groups come from one.
+constexpr ReadName kReads[] = {{config::SampleGroup::Raw, "DIO_ReadAll"},
+                               {config::SampleGroup::LatchedRaw, "the latched read"},
+                               {config::SampleGroup::Debounced, "the debounced read"},
+                               {config::SampleGroup::Counters, "CTR_8254ReadAll"}};
 
-class JsonLinesSink final : public SampleSink {
+// "1234 samples, 999.8 a second", rewritten in place at most a few times a second.
+class ProgressLine {
 public:
-    JsonLinesSink(std::ostream& out, const MonitorChoice& c, std::size_t blocks)
-        : out_(out), choice_(c), blocks_(blocks) {}
-    bool write(const Sample& s) override {
-        nlohmann::ordered_json line;
-        line["ms"] = s.ms;
-        if (choice_.dio)
-            line["dio"] = s.dio;
-        if (choice_.latched) {
-            line["latched_raw"] = s.latchedRaw;
-            line["latched_low"] = s.latchedLow;
-            line["latched_high"] = s.latchedHigh;
-        }
-        if (choice_.debounced)
-            line["debounced"] = s.debounced;
-        if (choice_.counters) {
-            nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-            for (std::size_t b = 0; b < blocks_; ++b)
-                blocks.push_back({s.counters[3 * b], s.counters[3 * b + 1], s.counters[3 * b + 2]});
-            line["counters"] = blocks;
-        }
-        out_ << line.dump() << '\n' << std::flush;
-        return static_cast<bool>(out_);
+    ProgressLine(std::ostream& err, bool shown, Clock::time_point start)
+        : err_(err), shown_(shown), shownAt_(start) {}
+    void update(std::uint64_t samples, Clock::time_point start, bool last = false) {
+        if (!shown_)
+            return;
+        const auto now = Clock::now();
+        if (!last && now - shownAt_ < std::chrono::milliseconds(250))
+            return;
+        shownAt_ = now;
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        char text[96];
+        std::snprintf(text, sizeof text, "\r%llu samples, %.1f a second\033[K",
+                      static_cast<unsigned long long>(samples),
+                      seconds > 0 ? double(samples) / seconds : 0.0);
+        err_ << text << (last ? "\n" : "") << std::flush;
     }
 
 private:
-    std::ostream& out_;
-    MonitorChoice choice_;
-    std::size_t blocks_;
+    std::ostream& err_;
+    bool shown_;
+    Clock::time_point shownAt_;
 };
 
 } // namespace
 
-device::ResultCode RunMonitor(device::DeviceLibrary& library, const MonitorChoice& choice,
-                              std::uint32_t dioByteCount, std::uint32_t counterBlockCount,
-                              std::ostream& out, config::OutputFile* vcd) {
+MonitorOutcome RunMonitor(device::DeviceLibrary& library, const MonitorChoice& choice,
+                          std::uint32_t dioByteCount, std::uint32_t counterBlockCount,
+                          std::ostream& out, std::ostream& err, files::OutputStream* vcd) {
     const config::MonitorSizes sizes =
         config::MonitorSizesFor(dioByteCount, dioByteCount, counterBlockCount);
-    std::unique_ptr<SampleSink> sink;
-    if (choice.json)
-        sink = std::make_unique<JsonLinesSink>(out, choice, sizes.counterBlocks);
-    else
-        sink = std::make_unique<CsvSink>(out, choice, sizes.counterBlocks);
-    std::unique_ptr<config::VcdWriter> dump;
+    const recording::RecordingShape shape{config::SampleLayout::of(sizes), choice.reads.groups()};
+    MonitorOutcome outcome;
+    const auto toOut = [&out](std::string_view text) {
+        // Each line whole on its way out: an interrupt keeps every sample written.
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        return static_cast<bool>(out);
+    };
+    const auto table =
+        recording::MakeSink(choice.json ? recording::Format::JsonLines : recording::Format::Csv,
+                            shape, toOut, {.date = {}, .hex = choice.hex});
+    std::unique_ptr<recording::SampleSink> dump;
     if (vcd)
-        dump = std::make_unique<config::VcdWriter>(
-            config::SampleLayout::of(sizes),
-            [vcd](std::string_view text) { return vcd->write(text); }, DateText());
+        dump = recording::MakeSink(recording::Format::Vcd, shape,
+                                   [vcd](std::string_view text) { return vcd->write(text); },
+                                   {.date = DateText()});
 
     const InterruptsEndTheMonitor interrupts;
-    Ticker ticker;
-    // A buffer per read, each as the window's monitor sizes it; bytes not delivered are 00.
-    std::vector<std::uint8_t> raw(sizes.dioBufferBytes()), latched(sizes.latchedReadBytes()),
-        debounced(sizes.groupBytes);
-    const auto group = [&](std::span<const std::uint8_t> bytes, std::size_t n) {
-        return bytes.subspan(n * sizes.groupBytes, sizes.groupBytes);
-    };
-    const auto text = [](std::span<const std::uint8_t> bytes) {
-        return Trimmed(config::FormatDIOBytes(bytes, static_cast<std::int64_t>(bytes.size())));
-    };
-    Sample sample;
-    sample.counters.resize(sizes.counterReadings());
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    ProgressLine progress(err, choice.progress, start);
+    std::set<std::pair<int, device::ResultCode>> said;
+    board::MonitorReading reading;
     const auto interval = std::chrono::milliseconds(choice.intervalMs);
     std::int64_t micros = 0;
-    device::ResultCode failure = 0;
-    for (std::uint64_t n = 0; choice.count == 0 || n < choice.count; ++n) {
+    std::uint64_t taken = 0;
+    for (; choice.count == 0 || taken < choice.count; ++taken) {
         // Samples keep to their times, however long each one took.
-        ticker.sleepUntil(start + n * interval);
-        if (interrupted)
+        if (table->failed() || interrupts.waitUntil(start + taken * interval))
             break;
-        micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
-        sample.ms = static_cast<std::uint64_t>(micros / 1000);
-        config::MonitorSample kept;
-        kept.micros = micros;
-        const auto keep = [&](config::SampleGroup g, std::span<const std::uint8_t> bytes) {
-            kept.groups[static_cast<std::size_t>(g)] = bytes;
-        };
-        if (choice.dio) {
-            std::fill(raw.begin(), raw.end(), std::uint8_t{0});
-            if ((failure = board::ReadDioInputs(library, raw)))
-                break;
-            const auto shown = std::span<const std::uint8_t>(raw).first(sizes.rawBytes);
-            sample.dio = text(shown);
-            keep(config::SampleGroup::Raw, shown);
+        micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        board::ReadMonitorSample(library, sizes, choice.reads, reading);
+        for (const ReadName& read : kReads) {
+            const device::ResultCode code = reading.code(read.group);
+            if (code == 0)
+                continue;
+            if (!outcome.firstFailure)
+                outcome.firstFailure = code;
+            const bool gone = code == device::result::DeviceNotConnected;
+            if (said.insert({static_cast<int>(read.group), code}).second)
+                err << "trevalon-cli: monitor: " << read.name << " failed ("
+                    << config::ResultLineText(code) << ")"
+                    << (gone ? "; the board is gone\n" : "; the samples go on without it\n");
+            outcome.boardGone = outcome.boardGone || gone;
         }
-        if (choice.latched) {
-            std::fill(latched.begin(), latched.end(), std::uint8_t{0});
-            if ((failure = board::ReadLatchedInputs(library, latched).code))
-                break;
-            sample.latchedRaw = text(group(latched, 0));
-            sample.latchedLow = text(group(latched, 1));
-            sample.latchedHigh = text(group(latched, 2));
-            keep(config::SampleGroup::LatchedRaw, group(latched, 0));
-            keep(config::SampleGroup::LatchedLow, group(latched, 1));
-            keep(config::SampleGroup::LatchedHigh, group(latched, 2));
-        }
-        if (choice.debounced) {
-            std::fill(debounced.begin(), debounced.end(), std::uint8_t{0});
-            if ((failure = board::ReadDebouncedInputs(library, debounced).code))
-                break;
-            sample.debounced = text(debounced);
-            keep(config::SampleGroup::Debounced, debounced);
-        }
-        if (choice.counters) {
-            if ((failure = board::ReadCounters(library, sample.counters)))
-                break;
-            kept.counters = sample.counters;
-        }
-        if (dump)
-            dump->write(kept);
-        if (!sink->write(sample))
+        if (outcome.boardGone)
             break;
+        const config::MonitorSample sample = reading.sample(micros);
+        table->write(sample);
+        if (dump) {
+            dump->write(sample);
+            if (dump->failed()) {
+                ++taken;
+                break;
+            }
+        }
+        progress.update(taken + 1, start);
     }
-    // The dump ends after its last sample, also when a read failed: what it holds stays.
+    progress.update(taken, start, true);
+    // The dump ends after its last sample, whatever ended the run: what it holds stays.
     if (dump) {
-        dump->finish(micros + 1);
-        vcd->close();
+        const bool written = dump->finish(micros + 1);
+        if (!vcd->close() || !written)
+            outcome.outputFailure = vcd->error();
     }
-    return failure;
+    if (table->failed() && outcome.outputFailure.empty())
+        outcome.outputFailure = "Cannot write the standard output";
+    return outcome;
 }
 
 } // namespace cli

@@ -2,7 +2,11 @@
 #include "Errors.h"
 #include "Monitor.h"
 
-#include "config/OutputFile.h"
+#include "files/UserFiles.h"
+
+#include <optional>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -20,19 +24,40 @@ int run_monitor(Run& run, const MonitorOptions& options) {
     choice.count = static_cast<std::uint64_t>(Number(options.count, "--count", 0, 0x7FFFFFFF));
     choice.intervalMs =
         static_cast<std::uint32_t>(Number(options.interval, "--interval", 1, 3600 * 1000));
-    if (!choice.dio && !choice.latched && !choice.debounced && !choice.counters)
-        choice.dio = choice.counters = true;
+    if (!choice.reads.any())
+        choice.reads.dio = choice.reads.counters = true;
     choice.json = run.json;
-    config::OutputFile vcd;
-    if (!options.vcdPath.empty() && !vcd.open(options.vcdPath))
-        throw UsageError("--vcd: " + vcd.error());
+    choice.progress = ::isatty(STDERR_FILENO) == 1;
+    // Refused now if it would be refused at all; created only once the board answered.
+    std::optional<files::OutputStream> vcd;
+    try {
+        if (!options.vcdPath.empty()) {
+            vcd.emplace(options.vcdPath, files::WriteOptions{.kind = files::FileKind::Vcd});
+            vcd->check();
+        }
+    } catch (const files::FileError& refused) {
+        throw UsageError(std::string("--vcd: ") + refused.what());
+    }
     device::DeviceLibrary& library = run.library();
     std::uint32_t dioByteCount = 0, counterBlockCount = 0;
     Check(library.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, &dioByteCount,
                                   &counterBlockCount));
-    Check(RunMonitor(library, choice, dioByteCount, counterBlockCount, run.out,
-                     options.vcdPath.empty() ? nullptr : &vcd));
-    return ExitSuccess;
+    if (vcd) {
+        try {
+            vcd->open();
+        } catch (const files::FileError& refused) {
+            run.err << "trevalon-cli: --vcd: " << refused.what() << '\n';
+            return ExitBoardFailure;
+        }
+    }
+    const MonitorOutcome outcome = RunMonitor(library, choice, dioByteCount, counterBlockCount,
+                                              run.out, run.err, vcd ? &*vcd : nullptr);
+    if (!outcome.outputFailure.empty()) {
+        run.err << "trevalon-cli: monitor: " << outcome.outputFailure << '\n';
+        return ExitBoardFailure;
+    }
+    // Each failed read was said as it happened.
+    return outcome.firstFailure ? ExitBoardFailure : ExitSuccess;
 }
 
 } // namespace
@@ -40,20 +65,24 @@ int run_monitor(Run& run, const MonitorOptions& options) {
 void setup_monitor(CLI::App& app, Run& run) {
     auto o = std::make_shared<MonitorOptions>();
     auto* monitor = app.add_subcommand(
-        "monitor", "Samples, one line each: CSV with a header line, or JSON Lines with --json; "
-                   "Ctrl+C ends it with what was written kept");
-    monitor->add_flag("--dio", o->choice.dio, "The DIO bytes, highest first");
-    monitor->add_flag("--latched", o->choice.latched, "Latched raw, low and high");
-    monitor->add_flag("--debounced", o->choice.debounced, "The debounced inputs");
-    monitor->add_flag("--counters", o->choice.counters, "Every counter, by block");
-    monitor->add_option("--count", o->count, "Samples to take; 0, until Ctrl+C");
-    monitor->add_option("--interval", o->interval, "Milliseconds between samples");
+        "monitor", "Samples, one line each with one named column per value: CSV with a header "
+                   "line, or JSON Lines with --json; Ctrl+C ends it with what was written kept");
+    monitor->add_flag("--dio", o->choice.reads.dio, "The DIO bytes, raw0 for byte 0 and so on");
+    monitor->add_flag("--latched", o->choice.reads.latched, "Latched raw, low and high");
+    monitor->add_flag("--debounced", o->choice.reads.debounced, "The debounced inputs");
+    monitor->add_flag("--counters", o->choice.reads.counters,
+                      "Every counter, block0_ctr0 and so on");
+    monitor->add_flag("--hex", o->choice.hex, "CSV values in hex (decimal otherwise)");
+    AddNumber(monitor, "--count", o->count, "Samples to take; 0, until Ctrl+C");
+    AddNumber(monitor, "--interval", o->interval, "Milliseconds between samples");
     monitor
         ->add_option("--vcd", o->vcdPath,
                      "Also writes the samples into FILE as a Value Change Dump, which "
                      "waveform viewers open")
         ->option_text("FILE");
-    monitor->footer("With no box chosen, --dio and --counters.\nExample: trevalon-cli --sim "
+    monitor->footer("With no box chosen, --dio and --counters. A read that fails leaves its "
+                    "values empty (null in JSON, x in the VCD), is said once on standard error, "
+                    "and the run goes on, ending with exit 1.\nExample: trevalon-cli --sim "
                     "monitor --counters --count 1000 --interval 1 > samples.csv");
     run.runs(monitor, [&run, o] { return run_monitor(run, *o); });
 }

@@ -18,19 +18,19 @@ int run_pnp(Run& run) {
         return ExitSuccess;
     }
     const config::PnpDescriptor& d = reply.descriptor;
-    run.print({{"RevMinor", d.RevMinor},
-               {"RevMajor", d.RevMajor},
-               {"ADCBytes", d.ADCBytes},
-               {"DIOConBytes", d.DIOConBytes},
-               {"DIOBytes", d.DIOBytes},
-               {"CTRBlocks", d.CTRBlocks},
-               {"DACWords", d.DACWords},
-               {"DEBSupport", d.DEBSupport},
-               {"LATCHSupport", d.LATCHSupport},
-               {"PWMMaxChannels", d.PWMMaxChannels},
-               {"MAPMaxOps", d.MAPMaxOps},
-               {"MAPMaxSrcIdx", d.MAPMaxSrcIdx},
-               {"MAPMaxDstIdx", d.MAPMaxDstIdx},
+    run.print({{"rev_minor", d.RevMinor},
+               {"rev_major", d.RevMajor},
+               {"adc_bytes", d.ADCBytes},
+               {"dio_con_bytes", d.DIOConBytes},
+               {"dio_bytes", d.DIOBytes},
+               {"ctr_blocks", d.CTRBlocks},
+               {"dac_words", d.DACWords},
+               {"deb_support", d.DEBSupport},
+               {"latch_support", d.LATCHSupport},
+               {"pwm_max_channels", d.PWMMaxChannels},
+               {"map_max_ops", d.MAPMaxOps},
+               {"map_max_src_idx", d.MAPMaxSrcIdx},
+               {"map_max_dst_idx", d.MAPMaxDstIdx},
                {"received", reply.table.read.received}},
               Joined(config::PnpDescriptionLines(d)));
     return ExitSuccess;

@@ -55,15 +55,24 @@ int run_request_out(Run& run, const std::vector<std::string>& a, const std::stri
 void setup_request(CLI::App& app, Run& run) {
     auto options = std::make_shared<RequestOptions>();
     auto* request = app.add_subcommand("request", "Any vendor request")->require_subcommand(1);
+    request->footer("Example: trevalon-cli --sim request in 0xA2 0x1E00 0x1E00 4");
     auto* in = request->add_subcommand("in", "A vendor read: prints the reply bytes in hex and "
                                              "how many arrived");
-    AddPositionals(in, options->inArgs, {"REQ", "VALUE", "INDEX", "LENGTH"});
+    AddPositionals(in, options->inArgs,
+                   {{"REQ", "The request, 0 to 0xFF"},
+                    {"VALUE", "wValue, 0 to 0xFFFF"},
+                    {"INDEX", "wIndex, 0 to 0xFFFF"},
+                    {"LENGTH", "How many bytes to ask for"}});
     in->footer("Example: trevalon-cli --sim request in 0x3F 0 0 14");
     run.runs(in, [&run, options] { return run_request_in(run, options->inArgs); });
     auto* out = request->add_subcommand("out", "A vendor write");
-    AddPositionals(out, options->outArgs, {"REQ", "VALUE", "INDEX"});
+    AddPositionals(out, options->outArgs,
+                   {{"REQ", "The request, 0 to 0xFF"},
+                    {"VALUE", "wValue, 0 to 0xFFFF"},
+                    {"INDEX", "wIndex, 0 to 0xFFFF"}});
     out->add_option("BYTES", options->outBytes,
-                    "Hex bytes, as the window's write field takes them");
+                    "The data: hex bytes, 00 to FF each, apart by blanks or commas")
+        ->type_name("HEX...");
     out->footer("Example: trevalon-cli --sim request out 0xA2 0x10 0x10 \"3C\"");
     run.runs(out,
              [&run, options] { return run_request_out(run, options->outArgs, options->outBytes); });

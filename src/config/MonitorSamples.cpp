@@ -55,6 +55,7 @@ MonitorSample MonitorSamples::at(std::uint64_t sequence) const {
     const std::size_t s = slot(sequence);
     sample.micros = times_[s];
     const std::uint8_t read = groups_[s];
+    sample.groupsRead = read;
     const std::span<const std::uint8_t> dio(dio_.data() + s * layout_.dioBytes(),
                                             layout_.dioBytes());
     for (std::size_t g = 0; g + 1 < SampleGroupCount; ++g) {
@@ -82,6 +83,20 @@ std::uint64_t MonitorSamples::firstAtOrAfter(std::int64_t when) const {
 
 MonitorSamples::Writer MonitorSamples::add(std::int64_t when) {
     return Writer(*this, when);
+}
+
+void MonitorSamples::keep(const MonitorSample& sample) {
+    Writer writer = add(sample.micros);
+    if (!writer.ring_)
+        return;
+    for (std::size_t g = 0; g + 1 < SampleGroupCount; ++g) {
+        const auto group = static_cast<SampleGroup>(g);
+        if (sample.wasRead(group))
+            writer.copy(group, sample.groups[g], 0);
+    }
+    if (sample.wasRead(SampleGroup::Counters))
+        writer.counters(sample.counters);
+    writer.keep();
 }
 
 MonitorSamples::Writer::Writer(MonitorSamples& ring, std::int64_t micros)

@@ -47,15 +47,17 @@ struct SampleLayout {
     bool operator==(const SampleLayout&) const = default;
 };
 
-// One tick as kept: the groups it did not read are empty.
+// One tick as kept: the groups it did not read are empty and out of groupsRead.
 struct MonitorSample {
     std::int64_t micros = 0;
+    std::uint8_t groupsRead = 0;                                // a mask of groupBit
     std::span<const std::uint8_t> groups[SampleGroupCount - 1]; // the DIO groups, by SampleGroup
     std::span<const std::uint16_t> counters;
 
     std::span<const std::uint8_t> bytes(SampleGroup group) const {
         return groups[static_cast<std::size_t>(group)];
     }
+    bool wasRead(SampleGroup group) const { return groupsRead & groupBit(group); }
 };
 
 class MonitorSamples {
@@ -119,6 +121,8 @@ public:
     };
     // A ring without a layout keeps nothing (capacity 0): its writer does nothing.
     Writer add(std::int64_t micros);
+    // Keeps a whole sample at once: the groups it holds as read, the others as not read.
+    void keep(const MonitorSample& sample);
 
 private:
     std::size_t slot(std::uint64_t sequence) const {

@@ -33,23 +33,60 @@ void walkColumns(const MonitorSamples& ring, const TimelineSpan& span, Include i
 
 void SummariseByte(const MonitorSamples& ring, SampleGroup group, std::size_t byte,
                    const TimelineSpan& span, std::span<ByteColumn> columns) {
-    std::fill(columns.begin(), columns.end(), ByteColumn{});
-    const SampleLayout& layout = ring.layout();
-    if (group == SampleGroup::Counters || byte >= layout.bytes(group))
-        return;
-    const std::size_t offset = layout.offset(group) + byte;
-    const std::uint8_t wanted = groupBit(group);
     TimelineSpan shown = span;
     shown.columns = std::min(span.columns, columns.size());
-    walkColumns(ring, shown, [&](std::size_t column, std::uint64_t sequence) {
-        if (!(ring.groupsRead(sequence) & wanted))
-            return;
-        const std::uint8_t value = ring.dioByte(sequence, offset);
-        ByteColumn& shownColumn = columns[column];
-        shownColumn.present = true;
-        shownColumn.ones |= value;
-        shownColumn.zeros |= static_cast<std::uint8_t>(~value);
-    });
+    std::fill(columns.begin(), columns.end(), ByteColumn{});
+    SummariseBytes(ring, group, byte, 1, shown, columns.first(shown.columns));
+}
+
+void SummariseBytes(const MonitorSamples& ring, SampleGroup group, std::size_t firstByte,
+                    std::size_t count, const TimelineSpan& span, std::span<ByteColumn> columns) {
+    std::fill(columns.begin(), columns.end(), ByteColumn{});
+    const SampleLayout& layout = ring.layout();
+    if (group == SampleGroup::Counters || firstByte >= layout.bytes(group) || ring.empty())
+        return;
+    count = std::min({count, layout.bytes(group) - firstByte,
+                      columns.size() / std::max<std::size_t>(1, span.columns)});
+    const std::uint8_t wanted = groupBit(group);
+    // A few bytes at a time, summed in locals: stores into the columns between the ring's
+    // reads would make every read compute its place in the ring again.
+    constexpr std::size_t kBytesAtATime = 16;
+    for (std::size_t done = 0; done < count; done += kBytesAtATime) {
+        const std::size_t bytes = std::min(kBytesAtATime, count - done);
+        const std::size_t offset = layout.offset(group) + firstByte + done;
+        std::uint64_t next = ring.firstAtOrAfter(span.startMicros);
+        const std::uint64_t end = ring.endSequence();
+        std::optional<std::uint64_t> standing;
+        if (next > ring.firstSequence())
+            standing = next - 1;
+        for (std::size_t column = 0; column < span.columns; ++column) {
+            const std::int64_t starts = span.microsAt(double(column));
+            const std::int64_t ends = span.microsAt(double(column + 1));
+            bool present = false, notRead = false;
+            std::uint8_t ones[kBytesAtATime] = {}, zeros[kBytesAtATime] = {};
+            const auto include = [&](std::uint64_t sequence) {
+                if (!(ring.groupsRead(sequence) & wanted)) {
+                    notRead = true;
+                    return;
+                }
+                present = true;
+                for (std::size_t byte = 0; byte < bytes; ++byte) {
+                    const std::uint8_t value = ring.dioByte(sequence, offset + byte);
+                    ones[byte] |= value;
+                    zeros[byte] |= static_cast<std::uint8_t>(~value);
+                }
+            };
+            if (standing && ring.micros(*standing) + SampleHoldMicros > starts)
+                include(*standing);
+            while (next < end && ring.micros(next) < ends) {
+                include(next);
+                standing = next++;
+            }
+            for (std::size_t byte = 0; byte < bytes; ++byte)
+                columns[(done + byte) * span.columns + column] = {present, notRead && !present,
+                                                                  ones[byte], zeros[byte]};
+        }
+    }
 }
 
 void SummariseCounter(const MonitorSamples& ring, std::size_t counter, const TimelineSpan& span,
@@ -61,12 +98,14 @@ void SummariseCounter(const MonitorSamples& ring, std::size_t counter, const Tim
     TimelineSpan shown = span;
     shown.columns = std::min(span.columns, columns.size());
     walkColumns(ring, shown, [&](std::size_t column, std::uint64_t sequence) {
-        if (!(ring.groupsRead(sequence) & wanted))
+        if (!(ring.groupsRead(sequence) & wanted)) {
+            columns[column].notRead = true;
             return;
+        }
         const std::uint16_t value = ring.counter(sequence, counter);
         ValueColumn& shownColumn = columns[column];
         if (!shownColumn.present) {
-            shownColumn = {true, value, value, value};
+            shownColumn = {true, shownColumn.notRead, value, value, value};
             return;
         }
         shownColumn.least = std::min(shownColumn.least, value);

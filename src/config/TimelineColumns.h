@@ -30,14 +30,17 @@ inline constexpr std::int64_t SampleHoldMicros = 1'000'000;
 
 // One DIO byte over a column: every bit that was 1 at some time in it, every bit that was 0.
 // A bit in both changed within the column.
+// notRead: a sample stood in the column that did not read the byte's group.
 struct ByteColumn {
     bool present = false;
+    bool notRead = false;
     std::uint8_t ones = 0, zeros = 0;
 };
 
 // One counter over a column: the least and greatest reading, the last one.
 struct ValueColumn {
     bool present = false;
+    bool notRead = false;
     std::uint16_t least = 0, greatest = 0, last = 0;
 };
 
@@ -45,6 +48,10 @@ struct ValueColumn {
 // Each column counts the value standing at its start and every sample read within it.
 void SummariseByte(const MonitorSamples& ring, SampleGroup group, std::size_t byte,
                    const TimelineSpan& span, std::span<ByteColumn> columns);
+// The columns of count bytes of a group from firstByte on, in one pass over the samples:
+// byte after byte, span.columns each.
+void SummariseBytes(const MonitorSamples& ring, SampleGroup group, std::size_t firstByte,
+                    std::size_t count, const TimelineSpan& span, std::span<ByteColumn> columns);
 void SummariseCounter(const MonitorSamples& ring, std::size_t counter, const TimelineSpan& span,
                       std::span<ValueColumn> columns);
 

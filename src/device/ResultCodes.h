@@ -26,6 +26,13 @@ inline constexpr ResultCode NotFound = 1168;
 inline constexpr ResultCode AccessDenied = 5;
 inline constexpr ResultCode Busy = 170;
 inline constexpr ResultCode DeviceInUse = 2404;
+
+// Every code the program itself returns; each has a sentence of its own.
+inline constexpr ResultCode ProgramCodes[] = {
+    Success,      InvalidFunction,  NotEnoughMemory, GeneralFailure,     ShortRead,
+    NotSupported, InvalidParameter, Timeout,         InsufficientBuffer, Busy,
+    MoreData,     OperationAborted, IoDeviceError,   DeviceNotConnected, NotFound,
+    AccessDenied, DeviceInUse};
 } // namespace result
 
 // The text for a system error code, in UTF-8; codes without an entry get a defined text naming

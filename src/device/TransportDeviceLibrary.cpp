@@ -20,6 +20,12 @@ constexpr double kMaxMillihertz = 1e18;
 TransportDeviceLibrary::TransportDeviceLibrary(UsbTransport& transport, Clock clock)
     : transport_(transport), clock_(std::move(clock)), seenChanges_(transport.busChanges()) {}
 
+TransportDeviceLibrary::~TransportDeviceLibrary() {
+    if (enumerating_.valid()) {
+        enumerating_.wait();
+    }
+}
+
 std::size_t TransportDeviceLibrary::maxTransferLength() const {
     return std::min(transport_.maxTransferLength(), SetupPacketMaxLength);
 }
@@ -45,6 +51,10 @@ bool TransportDeviceLibrary::anyPauseHolds(TimePoint now) const {
 }
 
 const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notice) {
+    // The transport is the enumeration's until it ends.
+    if (enumerating_.valid() && !enumerationEnded()) {
+        return boards_ ? *boards_ : noBoards_;
+    }
     // Read before enumerating: a plug during the enumeration then shows on the next call.
     const std::uint64_t changes = transport_.busChanges();
     if (changes != seenChanges_) {
@@ -57,17 +67,36 @@ const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notic
     if (!boards_ || changes != enumeratedAtChange_ || anyPauseEnded(now) ||
         (forgotten_ && !anyPauseHolds(now))) {
         enumerate(changes);
+        if (!enumerationEnded()) {
+            return boards_ ? *boards_ : noBoards_;
+        }
     }
     return *boards_;
 }
 
 void TransportDeviceLibrary::enumerate(std::uint64_t changes) {
+    enumeratingAtChange_ = changes;
+    enumerationWaitedFor_ = false;
+    enumerating_ = std::async(std::launch::async, [this] { return transport_.enumerate(); });
+}
+
+bool TransportDeviceLibrary::enumerationEnded() {
+    const auto wait = enumerationWaitedFor_ ? std::chrono::milliseconds(0) : LongestEnumerationWait;
+    if (enumerating_.wait_for(wait) != std::future_status::ready) {
+        enumerationWaitedFor_ = true;
+        return false;
+    }
+    adopt(enumerating_.get(), enumeratingAtChange_);
+    return true;
+}
+
+void TransportDeviceLibrary::adopt(std::vector<BoardDescription> found, std::uint64_t changes) {
     if (changes != enumeratedAtChange_) {
         // Other boards, or the same ones plugged again: nothing is known of them yet.
         notAnswering_ = false;
         nextPause_ = FirstPause;
     }
-    boards_ = transport_.enumerate();
+    boards_ = std::move(found);
     enumeratedAtChange_ = changes;
     forgotten_ = false;
     pausedUntil_.assign(boards_->size(), std::nullopt);
@@ -84,6 +113,10 @@ const BoardDescription& TransportDeviceLibrary::knownBoard(std::size_t board) co
 
 ResultCode TransportDeviceLibrary::resolve(DeviceIndex device, std::size_t& board) {
     const auto& found = boards();
+    // The boards are being asked afresh, and some keep the enumeration waiting.
+    if (enumerating_.valid()) {
+        return result::Timeout;
+    }
     if (device == diOnly) {
         if (found.empty()) {
             return result::DeviceNotConnected;

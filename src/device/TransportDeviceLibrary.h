@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -19,15 +20,27 @@ namespace device {
 // again; while it still does not answer, each pause is twice the last, up to LongestPause.
 // ClearDevices does not end a pause (enumerating asks every board); a board plugged or
 // unplugged ends every pause.
+//
+// Enumerating asks every board, and each hung one makes it wait a time-out: it runs on a
+// thread of its own, and a call waits for it at most LongestEnumerationWait, once. Until it
+// ends, calls to a board fail at once with the time-out's code and the transport is left to
+// the enumeration; so however many boards hang, no call waits much longer than one time-out.
 class TransportDeviceLibrary final : public DeviceLibrary, public BusFacts {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr std::chrono::milliseconds FirstPause{1000};
     static constexpr std::chrono::milliseconds LongestPause{16000};
+    // A little more than one transfer's time-out: an enumeration that waits for one hung
+    // board ends within it, and its caller learns of the board at once.
+    static constexpr std::chrono::milliseconds LongestEnumerationWait{1100};
 
     explicit TransportDeviceLibrary(UsbTransport& transport,
                                     Clock clock = &std::chrono::steady_clock::now);
+    // Waits for an enumeration still running: it uses the transport.
+    ~TransportDeviceLibrary();
+    TransportDeviceLibrary(const TransportDeviceLibrary&) = delete;
+    TransportDeviceLibrary& operator=(const TransportDeviceLibrary&) = delete;
 
     std::size_t maxTransferLength() const override;
     void onBoardSetChange(std::function<void()> observer) override;
@@ -61,9 +74,13 @@ private:
     enum class Notice { Observer, Answer };
 
     // The boards found; enumerated afresh when the bus has changed since, when a pause has
-    // ended, or when they were forgotten and no pause holds.
+    // ended, or when they were forgotten and no pause holds. While an enumeration runs: the
+    // boards found before it, or none.
     const std::vector<BoardDescription>& boards(Notice notice = Notice::Observer);
     void enumerate(std::uint64_t changes);
+    // Takes in the enumeration's boards once it has ended; false while it still runs.
+    bool enumerationEnded();
+    void adopt(std::vector<BoardDescription> found, std::uint64_t changes);
     bool anyPauseEnded(TimePoint now) const;
     bool anyPauseHolds(TimePoint now) const;
     // The board a device index names, or the result code that explains why there is none.
@@ -101,6 +118,12 @@ private:
     // A board has not answered since its last time-out (the observer was told).
     bool notAnswering_ = false;
     std::function<void()> boardSetObserver_;
+    // The enumeration running, the bus change count it started at, and whether a call has
+    // already waited for it.
+    std::future<std::vector<BoardDescription>> enumerating_;
+    std::uint64_t enumeratingAtChange_ = 0;
+    bool enumerationWaitedFor_ = false;
+    const std::vector<BoardDescription> noBoards_;
 };
 
 } // namespace device

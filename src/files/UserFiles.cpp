@@ -1,5 +1,6 @@
 #include "files/UserFiles.h"
 
+#include "files/FileLock.h"
 #include "files/FileSystem.h"
 
 #include <algorithm>
@@ -377,6 +378,30 @@ bool OutputStream::close() {
         error_ = Prefix(Use::Write, path_) + failure.text;
     open_.reset();
     return !failed();
+}
+
+// ---- Locks ----
+
+std::optional<FileLock> FileLock::tryTake(const std::filesystem::path& path) {
+    const Place place = Locate(Use::Write, path);
+    SystemFailure failure;
+    OpenFile file;
+    if (!place.existing)
+        file = place.folder.createNew(place.name, 0666, failure);
+    if (!file.isOpen()) {
+        // Another run may have made it in the meantime. Read-only is enough for the lock, so a
+        // lock file another user made serves as well.
+        file = place.folder.openToRead(place.name, failure);
+        if (!file.isOpen())
+            Fail(Use::Write, path, failure);
+    }
+    const std::optional<FileFacts> facts = file.facts(failure);
+    if (!facts)
+        Fail(Use::Write, path, failure);
+    Judge(Use::Read, path, *facts, {});
+    if (!file.tryLock())
+        return std::nullopt;
+    return FileLock(std::move(file));
 }
 
 } // namespace files

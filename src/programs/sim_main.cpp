@@ -37,8 +37,11 @@ int main(int argc, char** argv) {
     const auto board = bus.plug();
     device::trace::TransferRecorder recorder(bus);
     device::TransportDeviceLibrary library(recorder);
-    return device::sim::RunWithBoardState(*board, boardState, argv[0], [&] {
-        return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
-                                 shell::InstanceLockName, {&recorder, tracePath});
-    });
+    return device::sim::RunWithBoardState(
+        *board, boardState, argv[0],
+        [&] {
+            return shell::RunProgram(argv[0], library, shell::MachineSettingsLocation(),
+                                     shell::InstanceLockName, {&recorder, tracePath});
+        },
+        device::sim::SecondCopyOfTheWindow);
 }

@@ -22,7 +22,6 @@
 #include "config/DetectionReport.h"
 #include "device/BusFacts.h"
 #include "device/DeviceLibrary.h"
-#include "device/VendorRequests.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +33,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace shell {
 
@@ -120,6 +120,8 @@ TMainForm::ControlsMade TMainForm::createControls() {
 
     pnpMemo = tools::memo(client, "pnpMemo", {456, 8, 481, 81});
     pnpMemo->setStatusTip("Card Detection Status information");
+    // Error lines pile up at every tick while several boards are attached: keep the latest.
+    tools::keepLastMemoLines(pnpMemo, 500);
     pnpMemo->setFont(tools::consoleFont(16));
     docMemo = tools::memo(client, "docMemo", {456, 96, 481, 225});
     docMemo->setFont(tools::consoleFont(11));
@@ -144,6 +146,7 @@ TMainForm::ControlsMade TMainForm::createControls() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
+    StatusBar1->addPermanentWidget(monitorPanel->recordingLabel);
     return {};
 }
 
@@ -248,7 +251,7 @@ void TMainForm::FormCreate(QObject*) {
     docMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     docMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    if (library_.QueryDeviceInfo(device::diOnly, nullptr, nullptr, {}, nullptr, nullptr) != 0)
+    if (board::CheckOneBoard(library_) != 0)
         boxes_.warning("ERROR",
                        "This program requires exactly one MIRVAK USB device be attached to the "
                        "computer");
@@ -270,7 +273,12 @@ void TMainForm::AppHint(QObject*) {
 
 std::uint32_t TMainForm::EEPROMRead(std::uint16_t address, std::uint32_t& length,
                                     std::span<std::uint8_t> data) {
-    return device::vendor::EEPROMRead(library_, address, length, data);
+    const auto asked = static_cast<std::uint16_t>(
+        std::min<std::size_t>({length, data.size(), board::TransferLimit(library_)}));
+    const board::ReceivedBytes read = board::ReadEeprom(library_, address, asked);
+    std::copy(read.bytes.begin(), read.bytes.end(), data.begin());
+    length = static_cast<std::uint32_t>(read.bytes.size());
+    return read.code;
 }
 
 void TMainForm::pnpTimerTimer(QObject*) {
@@ -291,8 +299,7 @@ void TMainForm::pnpTimerTimer(QObject*) {
         pnpTimer->Tag = 1;
         return;
     }
-    DIOByteCount = facts.dioByteCount;
-    CounterBlockCount = facts.counterBlockCount;
+    setDetection(facts.dioByteCount, facts.counterBlockCount);
     if (facts.compatible())
         counterPanel->compatibleBoardFound(facts.counterBlockCount != 0);
     tools::setMemoText(pnpMemo, QString::fromStdString(config::DetectionReportText(lines)));

@@ -64,6 +64,7 @@ public:
 
     // Result line.
     std::uint32_t ShowResult(std::uint32_t code) override;
+    std::uint32_t ShowMonitorResult(std::uint32_t code) override;
 
     // EEPROM read through the vendor request catalogue; reports nothing by itself.
     std::uint32_t EEPROMRead(std::uint16_t address, std::uint32_t& length,
@@ -153,6 +154,7 @@ private:
     void createTimers();
     // What the result line's debug log tells of its paints.
     void logResultLinePaints();
+    std::uint32_t showOnResultLine(std::uint32_t code);
 
     // What the tool panels reach of the window.
     device::DeviceLibrary& library() override { return library_; }
@@ -163,6 +165,8 @@ private:
 
     QString detectionNote_;
     bool centred_ = false;
+    // The result line shows the failure of a call other than the monitor's.
+    bool lineShowsOtherFailure_ = false;
 };
 
 } // namespace shell

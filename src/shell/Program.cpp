@@ -11,6 +11,7 @@
 #include "device/trace/TransferRecorder.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -36,6 +37,24 @@ void CloseAsTheEngineerWould(TMainForm& form) {
     }
     form.close();
 }
+
+// Once the program is to end, a box that opens after the signal (the start-up goes on to the
+// settings' error box, a handler to its message) is closed as soon as it shows, so that no
+// box holds up the end however many follow.
+class BoxesCloseOnShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal())
+                QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -80,7 +99,10 @@ int RunProgram(const char* programPath, device::DeviceLibrary& library,
         new tools::TraceSaving(form->ListData, *trace.recorder);
     // A signal may come while the start-up box is open, before the window is shown.
     bool endAsked = false;
+    BoxesCloseOnShow boxesClose;
     terminationSignals.deliverTo(&*form, [&] {
+        if (!endAsked)
+            application.installEventFilter(&boxesClose);
         endAsked = true;
         CloseAsTheEngineerWould(*form);
     });

@@ -56,6 +56,21 @@ void setText(QLabel* label, const QString& text) {
 } // namespace
 
 std::uint32_t TMainForm::ShowResult(std::uint32_t code) {
+    lineShowsOtherFailure_ = code != 0;
+    return showOnResultLine(code);
+}
+
+std::uint32_t TMainForm::ShowMonitorResult(std::uint32_t code) {
+    if (code == 0 && lineShowsOtherFailure_) {
+        // The detection is not asked for, as after any success; the line keeps the failure.
+        pnpTimer->Tag = code;
+        return code;
+    }
+    lineShowsOtherFailure_ = false;
+    return showOnResultLine(code);
+}
+
+std::uint32_t TMainForm::showOnResultLine(std::uint32_t code) {
     pnpTimer->Tag = code;
     // The monitor reports every counter read, a thousand times a second: the line is
     // repainted only when its text or colour changes.

@@ -89,6 +89,8 @@ QGroupBox* groupBox(QWidget* parent, const char* name, Place place, const QStrin
 
 QScrollArea* scrollBox(QWidget* parent, const char* name, Place place, bool border) {
     auto* s = make<QScrollArea>(parent, name, place);
+    // Its editors take the focus; the box itself would only show an invisible one.
+    s->setFocusPolicy(Qt::NoFocus);
     if (!border)
         s->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;

@@ -64,8 +64,13 @@ void CounterPanel::compatibleBoardFound(bool hasCounterBlocks) {
 void CounterPanel::StartOutputFrequencyClick(QObject*) {
     const double hz = codec::FloatFieldValue(freqEdit->text().toStdString());
     const auto block = static_cast<std::uint32_t>(decimal(ctrBlockEdit));
-    const board::OutputFrequency started =
-        board::StartOutputFrequency(context_.library(), block, hz);
+    board::OutputFrequency started;
+    try {
+        started = board::StartOutputFrequency(context_.library(), block, hz);
+    } catch (const board::Refused&) {
+        // The window shows a frequency it cannot send as a parameter the board refused.
+        started.code = device::result::InvalidParameter;
+    }
     if (context_.ShowResult(started.code) != 0) {
         actualFreqEdit->clear();
         return;

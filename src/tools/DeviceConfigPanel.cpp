@@ -120,10 +120,9 @@ char decimalSeparator() {
     return first.unicode() < 0x80 ? static_cast<char>(first.unicode()) : '.';
 }
 
-// Hands a table read's outcome to the result line: a table that arrived shorter than its
-// length byte says has failed. Returns whether the read succeeded.
+// Hands a table read's outcome to the result line. Returns whether the read succeeded.
 bool showTableResult(ToolContext& context, const board::TableReply& reply) {
-    return context.ShowResult(reply.cutShort() ? device::result::ShortRead : reply.code()) == 0;
+    return context.ShowResult(reply.code()) == 0;
 }
 
 void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
@@ -138,7 +137,7 @@ void appendLines(DebugLog& log, const std::vector<std::string>& lines) {
 void DeviceConfigPanel::ReadPNPClick(QObject*) {
     RuntimeFields& f = context_.fields();
     DebugLog& log = context_.debugLog();
-    f.PNPValid = 0;
+    f.invalidateDescriptor();
     log.separate();
     const board::DescriptorReply reply = board::ReadDescriptor(context_.library());
     if (!showTableResult(context_, reply.table))
@@ -146,9 +145,8 @@ void DeviceConfigPanel::ReadPNPClick(QObject*) {
     if (reply.table.empty()) {
         log.append(QStringLiteral("The pnp table is empty"));
     } else {
-        f.PNPStruct = reply.descriptor;
+        f.setDescriptor(reply.descriptor);
         appendLines(log, config::PnpDescriptionLines(f.PNPStruct));
-        f.PNPValid = 1;
     }
     log.separate();
     BuildConfigEditors();
@@ -161,10 +159,9 @@ void DeviceConfigPanel::BuildConfigEditors() {
     const bool pagesMade = defEditors->resize(counts) | wdgEditors->resize(counts);
     const bool rowsMade = features_.resizeRows(counts.PWMMaxChannels, counts.MAPMaxOps);
     if (pagesMade || rowsMade) {
-        TabChain chain;
-        defEditors->addToTabChain(chain);
-        wdgEditors->addToTabChain(chain);
-        features_.addRowsToTabChain(chain);
+        defEditors->addToTabChain();
+        wdgEditors->addToTabChain();
+        features_.addRowsToTabChain();
     }
 }
 
@@ -196,11 +193,8 @@ void DeviceConfigPanel::logImage(const std::vector<std::uint8_t>& image) {
 
 void DeviceConfigPanel::defButtonClick(QObject*) {
     RuntimeFields& f = context_.fields();
-    const std::size_t length = config::DefLayoutOf(f.PNPStruct).size();
-    if (length > config::ImageBufferBytes) {
-        context_.showError(text(config::OverlongImageText("DEF", length)));
-        return;
-    }
+    // An image the board cannot take is refused in the error box before any field is read.
+    board::CheckImageSize(board::Image::Def, f.PNPStruct);
     config::DefEditorTexts texts;
     features_.readSettings(texts);
     texts.wdgSeconds = textOf(wdgSecondsEdit);
@@ -214,11 +208,7 @@ void DeviceConfigPanel::defButtonClick(QObject*) {
 
 void DeviceConfigPanel::wdgButtonClick(QObject*) {
     RuntimeFields& f = context_.fields();
-    const std::size_t length = config::DefLayoutOf(f.PNPStruct).wdgImageSize();
-    if (length > config::ImageBufferBytes) {
-        context_.showError(text(config::OverlongImageText("WDG", length)));
-        return;
-    }
+    board::CheckImageSize(board::Image::Wdg, f.PNPStruct);
     const std::vector<std::uint8_t> image =
         config::BuildWdgImage(f.PNPStruct, textOf(wdgSecondsEdit), wdgEditors->texts());
     logImage(image);

@@ -41,8 +41,15 @@ class TabChain {
 public:
     explicit TabChain(QWidget* after = nullptr) : last_(after) {}
     void add(QWidget* next) {
-        if (last_)
+        if (last_) {
+            // Qt leaves out of setTabOrder a widget that takes no focus, as a scroll box that
+            // the chain starts after.
+            const Qt::FocusPolicy kept = last_->focusPolicy();
+            if (kept == Qt::NoFocus)
+                last_->setFocusPolicy(Qt::TabFocus);
             QWidget::setTabOrder(last_, next);
+            last_->setFocusPolicy(kept);
+        }
         last_ = next;
     }
     QWidget* last() const { return last_; }

@@ -89,11 +89,9 @@ void EepromPanel::DumpEEPROMTable(const std::string& name, bool lengthPrefixed) 
         context_.library(), lengthPrefixed ? board::EepromTable::Def : board::EepromTable::User);
     if (context_.ShowResult(dump.code) != device::result::Success)
         return;
-    // At most what was asked for, whatever the library says arrived.
-    const auto shown = std::span(dump.received)
-                           .first(std::min<std::size_t>(dump.received.size(), dump.readLength));
-    log.append(
-        QString::fromStdString(config::TableDumpText(dump.address, name, dump.readLength, shown)));
+    // The operation keeps no more than was asked for, whatever the library says arrived.
+    log.append(QString::fromStdString(
+        config::TableDumpText(dump.address, name, dump.readLength, dump.received)));
     log.separate();
 }
 

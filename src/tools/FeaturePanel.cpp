@@ -111,13 +111,15 @@ bool FeaturePanel::resizeRows(std::size_t pwmChannels, std::size_t mapOperations
     return pwmMade || mapMade;
 }
 
-void FeaturePanel::addRowsToTabChain(TabChain& chain) const {
-    for (const BitRowTable* table : {pwmTable.get(), mapTable.get()})
+void FeaturePanel::addRowsToTabChain() const {
+    for (const BitRowTable* table : {pwmTable.get(), mapTable.get()}) {
+        TabChain chain(table == pwmTable.get() ? pwmSB : mapSB);
         for (const BitRow& row : table->rows) {
             chain.add(row.LeftEdit);
             chain.add(row.InvertCheck);
             chain.add(row.RightEdit);
         }
+    }
 }
 
 void FeaturePanel::showSettings(const config::DefEditorTexts& texts) {
@@ -173,22 +175,34 @@ void FeaturePanel::RestoreDefaultsClick(QObject*) {
     context_.ShowResult(board::RestoreFactoryDefaults(library()));
 }
 
+void FeaturePanel::sendFeature(const config::FeatureCommand& command,
+                               std::initializer_list<const QLineEdit*> edits) {
+    std::vector<std::string> texts;
+    for (const QLineEdit* edit : edits)
+        texts.push_back(textOf(edit));
+    // A text that is not a number ends the handler here, before anything is sent.
+    const std::vector<std::uint32_t> values = config::FieldValuesFromTexts(command, texts);
+    context_.ShowResult(board::SendFeatureCommand(library(), command, values));
+}
+
 void FeaturePanel::latchBtnClick(QObject*) {
-    context_.ShowResult(board::ConfigureLatch(library(), config::LatchBlock(textOf(latchEdit))));
+    sendFeature(config::LatchCommand, {latchEdit});
 }
 
 void FeaturePanel::Button1Click(QObject*) {
-    const auto block = config::DebBlock(textOf(debTickEdit), textOf(debTimeEdit));
-    context_.ShowResult(board::ConfigureDeb(library(), block));
+    sendFeature(config::DebCommand, {debTickEdit, debTimeEdit});
 }
 
 void FeaturePanel::Button2Click(QObject*) {
-    const std::uint16_t divisor = config::GlobalTickValue(textOf(globalTickEdit));
-    context_.ShowResult(board::SetGlobalTick(library(), divisor));
+    sendFeature(config::GlobalTickCommand, {globalTickEdit});
 }
 
 void FeaturePanel::pwmSetCountButtonClick(QObject*) {
-    context_.ShowResult(board::SetPwmTick(library(), config::TickBlock(textOf(pwmTickEdit))));
+    sendFeature(config::PwmTickCommand, {pwmTickEdit});
+}
+
+void FeaturePanel::mapSetCountButtonClick(QObject*) {
+    sendFeature(config::MapTickCommand, {mapTickEdit});
 }
 
 void FeaturePanel::pwmConfigButtonCick(QObject*) {
@@ -198,10 +212,6 @@ void FeaturePanel::pwmConfigButtonCick(QObject*) {
         config::PwmTableFrom(textOf(pwmTickEdit), rows, textOf(pwmCountEdit));
     showLines(pwmDebugMemo, config::PwmTableLines(table, rows.size()));
     context_.ShowResult(board::ConfigurePwm(library(), table));
-}
-
-void FeaturePanel::mapSetCountButtonClick(QObject*) {
-    context_.ShowResult(board::SetMapTick(library(), config::TickBlock(textOf(mapTickEdit))));
 }
 
 void FeaturePanel::mapConfigButtonClick(QObject*) {

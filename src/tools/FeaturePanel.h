@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class QGroupBox;
@@ -18,6 +19,10 @@ class QWidget;
 
 namespace device {
 class DeviceLibrary;
+}
+
+namespace config {
+struct FeatureCommand;
 }
 
 namespace tools {
@@ -35,7 +40,7 @@ public:
     ~FeaturePanel() override;
 
     bool resizeRows(std::size_t pwmChannels, std::size_t mapOperations) override;
-    void addRowsToTabChain(TabChain& chain) const override;
+    void addRowsToTabChain() const override;
     void showSettings(const config::DefEditorTexts& texts) override;
     void readSettings(config::DefEditorTexts& texts) const override;
 
@@ -104,6 +109,9 @@ private:
     void createControls(QWidget* client);
     void wireEvents();
     device::DeviceLibrary& library();
+    // A command of the feature table with its edits' texts, one per field.
+    void sendFeature(const config::FeatureCommand& command,
+                     std::initializer_list<const QLineEdit*> edits);
 
     ToolContext& context_;
     Anchors* anchors_;

@@ -126,11 +126,6 @@ void GenericRequestPanel::WriteDataEditChange(QObject*) {
 void GenericRequestPanel::WriteButtonClick(QObject*) {
     giveDefaultMark(WriteButton);
     const std::vector<std::uint8_t> data = codec::ParseHexBytes(textOf(WriteDataEdit));
-    if (const auto refusal = config::WriteLengthRefusal(
-            data.size(), device::MaxTransferLength(context_.library()))) {
-        context_.showError(QString::fromStdString(*refusal));
-        return;
-    }
     const config::RequestFields fields =
         config::RequestFieldsFromTexts(textOf(ReqEdit), textOf(ValueEdit), textOf(IndexEdit));
     context_.ShowResult(board::VendorWrite(context_.library(), fields, data));
@@ -139,15 +134,10 @@ void GenericRequestPanel::WriteButtonClick(QObject*) {
 void GenericRequestPanel::ReadButtonClick(QObject*) {
     giveDefaultMark(ReadButton);
     const std::int32_t wanted = codec::DecimalFieldValue(textOf(ReadLenEdit));
-    if (const auto refusal =
-            config::ReadLengthRefusal(wanted, device::MaxTransferLength(context_.library()))) {
-        context_.showError(QString::fromStdString(*refusal));
-        return;
-    }
     const config::RequestFields fields =
         config::RequestFieldsFromTexts(textOf(ReqEdit), textOf(ValueEdit), textOf(IndexEdit));
-    const board::ReceivedBytes received =
-        board::VendorRead(context_.library(), fields, static_cast<std::uint16_t>(wanted));
+    // A length the transport cannot carry is refused in the error box, and nothing is sent.
+    const board::ReceivedBytes received = board::VendorRead(context_.library(), fields, wanted);
     if (context_.ShowResult(received.code) != 0)
         return;
     const config::ReadReplyTexts reply = config::ReadReplyTextsOf(received.bytes);

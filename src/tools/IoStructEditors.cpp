@@ -198,8 +198,11 @@ bool IoStructEditors::resize(const config::PnpDescriptor& counts) {
     return made;
 }
 
-void IoStructEditors::addToTabChain(TabChain& chain) const {
-    for (const auto* edits : {&adcEdits, &dioConEdits, &dioEdits})
+void IoStructEditors::addToTabChain() const {
+    // The editors stand where the page's first box stands in the chain, in the page's order
+    // from the DIO rows at its top; the boxes themselves take no focus.
+    TabChain chain(places_.dioBox);
+    for (const auto* edits : {&dioConEdits, &dioEdits, &adcEdits})
         for (QLineEdit* e : *edits)
             chain.add(e);
     for (const CtrBlockRow& row : ctrRows)

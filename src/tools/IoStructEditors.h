@@ -63,7 +63,7 @@ public:
     // they hold, missing ones are made with their first texts. Returns whether one was made.
     bool resize(const config::PnpDescriptor& counts);
     // The page's editors in the order in which they are made.
-    void addToTabChain(TabChain& chain) const;
+    void addToTabChain() const;
 
     // Fills the editors from the start, as far as both reach; the dacrange edit only when the
     // record has the byte.

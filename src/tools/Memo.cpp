@@ -54,4 +54,9 @@ void clearMemo(QPlainTextEdit* memo) {
     setMemoText(memo, QString());
 }
 
+void keepLastMemoLines(QPlainTextEdit* memo, int lineCount) {
+    // The document drops its first blocks itself, without laying out the whole text again.
+    memo->setMaximumBlockCount(lineCount);
+}
+
 } // namespace tools

@@ -1,29 +1,22 @@
 #include "MonitorHistory.h"
 
-#include "RuntimeFields.h"
+#include "DebugLog.h"
 #include "TimelineWindow.h"
 #include "ToolContext.h"
 
-#include "config/MonitorText.h"
-#include "config/OutputFile.h"
-#include "config/VcdWriter.h"
+#include "files/UserFiles.h"
+#include "recording/VcdWriter.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QWidget>
-
-#include <chrono>
 
 namespace tools {
 
 namespace {
-
-std::int64_t nowMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QString askForVcdFile(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, "Record to VCD", QString(),
@@ -32,9 +25,15 @@ QString askForVcdFile(QWidget* parent) {
 
 } // namespace
 
+QString WithVcdExtension(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + ".vcd";
+}
+
 MonitorHistory::MonitorHistory(ToolContext& context, std::initializer_list<QWidget*> menuOwners,
-                               QObject* parent)
-    : QObject(parent), context_(context), menuOwner_(*menuOwners.begin()),
+                               QLabel* status, QObject* parent)
+    : QObject(parent), context_(context), menuOwner_(*menuOwners.begin()), status_(status),
       chooseFile_(askForVcdFile) {
     setObjectName("MonitorHistory");
     showTimelineAction = new QAction("Show timeline", this);
@@ -56,24 +55,27 @@ MonitorHistory::MonitorHistory(ToolContext& context, std::initializer_list<QWidg
 MonitorHistory::~MonitorHistory() {
     // The window goes before the ring it reads.
     delete timeline_;
-    if (writer_) {
-        writer_->finish(nowMicros());
+    if (writer_)
+        writer_->finish(lastMicros_ + 1);
+    if (file_)
         file_->close();
-    }
 }
 
-config::MonitorSamples::Writer MonitorHistory::startSample(const config::MonitorSizes& sizes) {
-    samples_.useLayout(config::SampleLayout::of(sizes));
-    return samples_.add(nowMicros());
-}
-
-void MonitorHistory::keep(config::MonitorSamples::Writer& sample) {
-    sample.keep();
-    if (!writer_)
+void MonitorHistory::keep(const config::MonitorSample& sample, const config::SampleLayout& layout,
+                          std::uint8_t asked) {
+    samples_.useLayout(layout);
+    if (file_ && writer_ && !shape_.accepts(layout, asked))
+        endRecording(layout == shape_.layout ? "the monitor reads a group it did not declare"
+                                             : "the board's layout changed");
+    ring_.write(sample);
+    if (!file_)
         return;
-    writer_->writeNew(samples_);
+    if (!writer_)
+        startWriter({layout, asked});
+    lastMicros_ = sample.micros;
+    writer_->write(sample);
     if (writer_->failed())
-        endRecording(QString::fromStdString(file_->error()));
+        failRecording();
 }
 
 TimelineWindow* MonitorHistory::timeline() const {
@@ -89,49 +91,78 @@ void MonitorHistory::showTimeline() {
 }
 
 void MonitorHistory::startRecording() {
-    if (writer_)
+    if (file_)
         return;
-    const QString path = chooseFile_(menuOwner_->window());
+    const QString path = WithVcdExtension(chooseFile_(menuOwner_->window()));
     if (path.isEmpty())
         return;
-    auto file = std::make_unique<config::OutputFile>();
-    if (!file->open(path.toStdString())) {
-        context_.showError(QString::fromStdString(file->error()));
+    // A file of another kind there is kept, as are the names another user could have planted.
+    auto file = std::make_unique<files::OutputStream>(
+        path.toStdString(), files::WriteOptions{.kind = files::FileKind::Vcd});
+    try {
+        file->open();
+    } catch (const files::FileError& refused) {
+        context_.showError(QString::fromStdString(refused.what()));
         return;
     }
-    if (samples_.capacity() == 0) {
-        const RuntimeFields& fields = context_.fields();
-        samples_.useLayout(config::SampleLayout::of(config::MonitorSizesFor(
-            fields.PNPStruct.DIOBytes, fields.DIOByteCount, fields.CounterBlockCount)));
-    }
-    config::OutputFile* out = file.get();
-    writer_ = std::make_unique<config::VcdWriter>(
-        samples_.layout(), [out](std::string_view text) { return out->write(text); },
-        QDateTime::currentDateTime().toString(Qt::TextDate).toStdString());
     file_ = std::move(file);
-    writer_->writeNew(samples_); // from the next sample on
+    fileName_ = QFileInfo(path).fileName();
     showRecordingState();
+}
+
+void MonitorHistory::startWriter(const recording::RecordingShape& shape) {
+    shape_ = shape;
+    files::OutputStream* out = file_.get();
+    writer_ = recording::MakeSink(
+        recording::Format::Vcd, shape_, [out](std::string_view text) { return out->write(text); },
+        {QDateTime::currentDateTime().toString(Qt::TextDate).toStdString()});
 }
 
 void MonitorHistory::stopRecording() {
-    if (!writer_)
+    if (!file_)
         return;
-    const bool written = writer_->finish(nowMicros());
+    // Stopped before any sample came: still a dump a viewer opens, with nothing in it.
+    if (!writer_)
+        startWriter({samples_.layout(), 0});
+    const bool written = writer_->finish(lastMicros_ + 1);
+    writer_.reset();
     const bool closed = file_->close();
-    endRecording(written && closed ? QString() : QString::fromStdString(file_->error()));
+    if (written && closed)
+        endRecording(QString());
+    else
+        failRecording();
 }
 
-void MonitorHistory::endRecording(const QString& failure) {
+void MonitorHistory::failRecording() {
+    const QString failure = QString::fromStdString(file_->error());
+    endRecording(failure);
+    context_.showError(failure);
+}
+
+void MonitorHistory::endRecording(const QString& why) {
+    if (writer_ && !writer_->failed())
+        writer_->finish(lastMicros_ + 1);
+    if (file_)
+        file_->close();
     writer_.reset();
     file_.reset();
-    showRecordingState();
-    if (!failure.isEmpty())
-        context_.showError(failure);
+    QString ended;
+    if (!why.isEmpty()) {
+        ended = "Recording to " + fileName_ + " ended: " + why;
+        DebugLog& log = context_.debugLog();
+        log.separate();
+        log.append(ended);
+    }
+    showRecordingState(ended);
 }
 
-void MonitorHistory::showRecordingState() {
-    recordAction->setEnabled(!writer_);
-    stopRecordingAction->setEnabled(writer_ != nullptr);
+void MonitorHistory::showRecordingState(const QString& ended) {
+    recordAction->setEnabled(!file_);
+    stopRecordingAction->setEnabled(file_ != nullptr);
+    const QString text = file_ ? "Recording to " + fileName_ : ended;
+    status_->setText(text);
+    status_->setToolTip(text);
+    status_->setVisible(!text.isEmpty());
 }
 
 } // namespace tools

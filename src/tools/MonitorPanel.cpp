@@ -8,7 +8,7 @@
 #include "ToolContext.h"
 #include "Wiring.h"
 
-#include "board/BoardOperations.h"
+#include "board/MonitorSample.h"
 #include "config/MonitorText.h"
 
 #include <QCheckBox>
@@ -17,12 +17,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace tools {
 
+struct MonitorPanel::Reading : board::MonitorReading {};
+
 MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* parent)
-    : QObject(parent), context_(context), anchors_(new Anchors(this)) {
+    : QObject(parent), context_(context), anchors_(new Anchors(this)),
+      reading_(std::make_unique<Reading>()) {
     setObjectName("MonitorPanel");
     dioBox = groupBox(client, "dioBox", {944, 8, 534, 145}, "DIO_ReadAll() ");
     ctrBox = groupBox(client, "ctrBox", {944, 160, 289, 161}, "CTR_8254ReadAll(I)");
@@ -47,26 +51,51 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
     // The labels change up to a thousand times a second. Filling their own background makes
     // them opaque, so a new text repaints the label alone, not the group box behind it.
-    for (QLabel* shown : {dioLabel, ctrLabel})
+    // Their texts are plain: a new one is not searched for rich-text tags.
+    for (QLabel* shown : {dioLabel, ctrLabel}) {
         shown->setAutoFillBackground(true);
+        shown->setTextFormat(Qt::PlainText);
+    }
 
-    history = new MonitorHistory(context_, {dioBox, ctrBox}, this);
+    // The window puts it in its status bar; it has no place among the design's controls.
+    recordingLabel = new QLabel(client);
+    recordingLabel->setObjectName("recordingLabel");
+    history = new MonitorHistory(context_, {dioBox, ctrBox}, recordingLabel, this);
 
     onClick(context_, dioCB, this, &MonitorPanel::dioCBClick);
     for (QCheckBox* enabled : {dioCB, ctrCB})
         connect(enabled, &QCheckBox::toggled, this, &MonitorPanel::resumeTicks);
 }
 
+MonitorPanel::~MonitorPanel() = default;
+
 namespace {
+
+std::int64_t nowMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The monitor's texts end their lines in CR LF (DIO) or CR alone (counters); a label breaks
 // lines only at LF and draws a CR as a blank, so each line end becomes one LF.
 // Nearly all of a tick's cost is the repainting of a label, so a caption that has not
 // changed is not set again.
+// The texts are ASCII, so they are copied in one pass, their line ends mended on the way.
 void setCaption(QLabel* label, const std::string& text) {
-    QString caption = QString::fromStdString(text);
-    caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    caption.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString caption(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* to = caption.data();
+    qsizetype length = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '\r') {
+            if (at + 1 < text.size() && text[at + 1] == '\n')
+                ++at;
+            c = '\n';
+        }
+        to[length++] = QLatin1Char(c);
+    }
+    caption.truncate(length);
     if (label->text() != caption)
         label->setText(caption);
 }
@@ -85,40 +114,26 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
     const RuntimeFields& fields = context_.fields();
     const config::MonitorSizes sizes = config::MonitorSizesFor(
         fields.PNPStruct.DIOBytes, fields.DIOByteCount, fields.CounterBlockCount);
-    device::DeviceLibrary& library = context_.library();
-    auto sample = history->startSample(sizes);
+    const board::MonitorChoice choice{dio, dio && ltchCB->isChecked(), dio && debCB->isChecked(),
+                                      counters};
+    const std::int64_t micros = nowMicros();
+    board::MonitorReading& reading = *reading_;
+    board::ReadMonitorSample(context_.library(), sizes, choice, reading);
 
     if (dio) {
-        // The three DIO reads go unchecked; bytes a read did not deliver show as 00.
-        std::vector<std::uint8_t> buffer(sizes.dioBufferBytes());
-        board::ReadDioInputs(library, buffer);
-        sample.raw(buffer);
-        std::string text = config::RawDioLine(buffer, sizes.rawBytes);
-        if (ltchCB->isChecked()) {
-            board::ReadLatchedInputs(library, freshPart(buffer, sizes.latchedReadBytes()));
-            sample.latched(buffer);
-            text += config::LatchedDioLines(buffer, sizes.groupBytes);
-        }
-        if (debCB->isChecked()) {
-            board::ReadDebouncedInputs(library, freshPart(buffer, sizes.groupBytes));
-            sample.debounced(buffer);
-            text += config::DebouncedDioLine(buffer, sizes.groupBytes);
-        }
+        // The DIO reads' codes are not shown; bytes a read did not deliver show as 00.
+        std::string text = config::RawDioLine(reading.raw, sizes.rawBytes);
+        if (choice.latched)
+            text += config::LatchedDioLines(reading.latched, sizes.groupBytes);
+        if (choice.debounced)
+            text += config::DebouncedDioLine(reading.debounced, sizes.groupBytes);
         setCaption(dioLabel, text);
     }
     if (counters) {
-        std::vector<std::uint16_t> readings(sizes.counterReadings());
-        context_.ShowResult(board::ReadCounters(library, readings));
-        sample.counters(readings);
-        setCaption(ctrLabel, config::FormatCounterTable(readings, sizes.counterBlocks));
+        context_.ShowMonitorResult(reading.countersCode);
+        setCaption(ctrLabel, config::FormatCounterTable(reading.counters, sizes.counterBlocks));
     }
-    history->keep(sample);
-}
-
-std::span<std::uint8_t> MonitorPanel::freshPart(std::vector<std::uint8_t>& buffer,
-                                                std::size_t length) {
-    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0});
-    return std::span(buffer).first(std::min(length, buffer.size()));
+    history->keep(reading.sample(micros), config::SampleLayout::of(sizes), choice.groups());
 }
 
 void MonitorPanel::dioCBClick(QObject*) {

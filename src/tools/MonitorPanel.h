@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,7 @@ class MonitorPanel : public QObject {
     Q_OBJECT
 public:
     MonitorPanel(ToolContext& context, QWidget* client, QObject* parent);
+    ~MonitorPanel() override;
 
 public slots:
     // Sender: the timer that ticks the monitor. A tick with neither monitor enabled pauses it.
@@ -43,17 +45,20 @@ public:
     QGroupBox* ctrBox;
     QCheckBox* ctrCB;
     QLabel* ctrLabel;
+    // Shown while a recording runs, with the file's name, and after one ended on its own; the
+    // window keeps it at the right of its status bar.
+    QLabel* recordingLabel;
     // Every tick's values over time, the timeline and the recording (the boxes' context menu).
     MonitorHistory* history;
 
 private:
-    // The buffer zeroed, and its first length bytes for the next read.
-    static std::span<std::uint8_t> freshPart(std::vector<std::uint8_t>& buffer, std::size_t length);
     void resumeTicks(bool checked);
 
     ToolContext& context_;
     Anchors* anchors_;
     QPointer<QTimer> ticker_;
+    struct Reading; // the board's reading, whose buffers serve every tick
+    std::unique_ptr<Reading> reading_;
 };
 
 } // namespace tools

@@ -1,19 +1,11 @@
 #pragma once
 
-#include "config/PnpDescriptor.h"
-
-#include <cstdint>
+#include "board/BoardSession.h"
 
 namespace tools {
 
-// What the window knows of the attached board. All zero when the window is created.
-struct RuntimeFields {
-    // From the card detection.
-    std::uint32_t DIOByteCount = 0;
-    std::uint32_t CounterBlockCount = 0;
-    // From the last PNP read.
-    config::PnpDescriptor PNPStruct{};
-    std::int32_t PNPValid = 0;
-};
+// What the window knows of the attached board: the board session, under the window's name.
+// All zero when the window is created.
+struct RuntimeFields : board::BoardSession {};
 
 } // namespace tools

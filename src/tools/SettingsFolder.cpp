@@ -160,30 +160,93 @@ bool SettingsFolder::replaceFile(const char* name, std::string_view bytes) const
     return true;
 }
 
+bool SettingsFolder::replaceLockFile(const char* name, mode_t mode) const {
+    const std::string prefix = std::string(".") + name + ".new-";
+    const std::string newName = prefix + RandomSuffix();
+    FileDescriptor file(::openat(descriptor_.get(), newName.c_str(),
+                                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file)
+        return false;
+    const bool made = ::fchmod(file.get(), mode) == 0;
+    file = FileDescriptor();
+    // rename replaces whatever stood at the name, a link or a FIFO, never what it points at.
+    if (made && ::renameat(descriptor_.get(), newName.c_str(), descriptor_.get(), name) == 0)
+        return true;
+    ::unlinkat(descriptor_.get(), newName.c_str(), 0);
+    return false;
+}
+
 FileLock SettingsFolder::lock(const char* name, std::chrono::milliseconds wait) const {
+    return lock(name, wait, 0);
+}
+
+FileLock SettingsFolder::lock(const char* name, std::chrono::milliseconds wait, int retries) const {
     FileLock lock;
-    const mode_t mode = ofAGroup_ ? 0660 : 0600;
-    // O_RDONLY is enough for flock; O_NONBLOCK keeps a FIFO planted at the name from waiting.
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    FileDescriptor file(::openat(descriptor_.get(), name, flags | O_CREAT | O_EXCL, mode));
-    if (file) {
-        ::fchmod(file.get(), mode);
-    } else if (errno == EEXIST) {
-        file = FileDescriptor(::openat(descriptor_.get(), name, flags));
+    if (retries > 8) {
+        lock.error_ = EAGAIN;
+        return lock;
     }
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0) {
+    const mode_t mode = ofAGroup_ ? 0660 : 0600;
+    struct stat folder {};
+    if (::fstat(descriptor_.get(), &folder) != 0) {
         lock.error_ = errno;
         return lock;
     }
-    if (!S_ISREG(status.st_mode)) {
-        lock.error_ = EINVAL;
-        return lock;
+    // O_RDONLY is enough for flock; O_NONBLOCK keeps a FIFO planted at the name from waiting.
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor file;
+    struct stat status {};
+    // A few rounds: each replaced file, and each one renamed over the name by another copy
+    // meanwhile, is opened again.
+    for (int round = 0;; ++round) {
+        if (round == 8) {
+            lock.error_ = EAGAIN;
+            return lock;
+        }
+        file = FileDescriptor(::openat(descriptor_.get(), name, flags | O_CREAT | O_EXCL, mode));
+        if (file) {
+            ::fchmod(file.get(), mode);
+        } else if (errno == EEXIST) {
+            file = FileDescriptor(::openat(descriptor_.get(), name, flags));
+        }
+        if (!file && errno != ELOOP) {
+            lock.error_ = errno;
+            return lock;
+        }
+        if (file && ::fstat(file.get(), &status) != 0) {
+            lock.error_ = errno;
+            return lock;
+        }
+        if (file && S_ISDIR(status.st_mode)) {
+            // A folder cannot be renamed over; it stays, and the lock is not had.
+            lock.error_ = EISDIR;
+            return lock;
+        }
+        // A link, a FIFO or a lock file that someone outside the folder's group can open (and
+        // so hold) is none of the program's: one of its own takes the name.
+        const bool othersCanOpen =
+            file && ((status.st_mode & 0006) != 0 ||
+                     (ofAGroup_ && status.st_gid != folder.st_gid && (status.st_mode & 0060) != 0));
+        if (!file || !S_ISREG(status.st_mode) || othersCanOpen) {
+            file = FileDescriptor();
+            if (!replaceLockFile(name, mode)) {
+                lock.error_ = errno;
+                return lock;
+            }
+            continue;
+        }
+        break;
     }
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            // Locked, but the name may meanwhile have been given to another file by a copy that
+            // replaced it: then this lock guards nothing.
+            struct stat now {};
+            if (::fstatat(descriptor_.get(), name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                now.st_ino != status.st_ino || now.st_dev != status.st_dev)
+                return this->lock(name, wait, retries + 1);
             lock.state_ = LockState::Taken;
             lock.descriptor_ = std::move(file);
             return lock;

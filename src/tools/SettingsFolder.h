@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 // The machine-wide settings folder is shared: every engineer of a group may put any name into
 // it, a link, a FIFO or a folder among them, and root saves there too. Everything done in it
 // goes through one descriptor of the folder and names within it, never follows a link at that
@@ -92,8 +94,10 @@ public:
     bool replaceFile(const char* name, std::string_view bytes) const;
 
     // The lock on the file at name, made when missing (0660 in a group's folder, so that only
-    // its members can open it; 0600 otherwise). Tries for at most wait before giving up as held
-    // elsewhere.
+    // its members can open it; 0600 otherwise). What is not such a file is replaced by one: a
+    // link, a FIFO, or a lock file that users outside the folder's group could open and hold. A
+    // folder at the name stays, and the lock is unavailable (EISDIR). Tries for at most wait
+    // before giving up as held elsewhere.
     FileLock lock(const char* name,
                   std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const;
 
@@ -102,6 +106,8 @@ public:
 private:
     SettingsFolder(FileDescriptor descriptor, std::string path, bool ofAGroup);
     void removeUnfinishedFiles(const std::string& prefix) const;
+    bool replaceLockFile(const char* name, mode_t mode) const;
+    FileLock lock(const char* name, std::chrono::milliseconds wait, int retries) const;
 
     FileDescriptor descriptor_;
     std::string path_;

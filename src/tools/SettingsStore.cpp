@@ -3,6 +3,8 @@
 #include "RegistrySettings.h"
 #include "SettingsFolder.h"
 
+#include "config/UsbVendorId.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tools {
@@ -40,40 +46,14 @@ StorePlace PlaceOf(const QString& path) {
             QFile::encodeName(file.fileName()).toStdString()};
 }
 
-enum class FileState { Missing, Unreadable, Invalid, Valid };
-
-struct StoreFile {
-    FileState state = FileState::Missing;
-    QJsonObject root;
-};
-
-StoreFile ReadStoreFile(const SettingsFolder& folder, const std::string& name) {
-    const FileContent content = folder.readFile(name.c_str(), SettingsFileCap);
-    switch (content.state) {
-    case StoredFile::Missing:
-        return {FileState::Missing, {}};
-    case StoredFile::NotAllowed:
-        return {FileState::Unreadable, {}};
-    case StoredFile::Refused:
-        return {FileState::Invalid, {}};
-    case StoredFile::Read:
-        break;
-    }
+// The store's object, or nothing for bytes that are not a store.
+std::optional<QJsonObject> StoreObject(std::string_view bytes) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(content.bytes.data(), static_cast<qsizetype>(content.bytes.size())),
-        &error);
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {FileState::Invalid, {}};
-    return {FileState::Valid, document.object()};
-}
-
-StoreFile ReadStoreFile(const QString& path) {
-    const StorePlace place = PlaceOf(path);
-    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
-    if (!folder)
-        return {FileState::Missing, {}};
-    return ReadStoreFile(*folder, place.name);
+        return std::nullopt;
+    return document.object();
 }
 
 config::SettingValue FromJson(const QJsonValue& value) {
@@ -98,55 +78,63 @@ std::optional<QJsonValue> ToJson(const config::SettingValue& value) {
 
 std::optional<config::SettingValues> ReadFile(const QString& path,
                                               std::span<const std::string_view> names) {
-    const StoreFile file = ReadStoreFile(path);
-    if (file.state != FileState::Valid)
-        return std::nullopt;
-    const QJsonValue key = file.root.value(Text(config::GenericToolKeyPath));
-    if (!key.isObject())
-        return std::nullopt;
-    const QJsonObject stored = key.toObject();
-    config::SettingValues values;
-    for (std::string_view name : names) {
-        const auto found = stored.constFind(Text(name));
-        if (found != stored.constEnd())
-            values.push_back({std::string(name), FromJson(*found)});
-    }
-    return values;
-}
-
-bool WriteFile(const QString& path, const config::SettingValues& values) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
     const StorePlace place = PlaceOf(path);
     const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder);
     if (!folder)
-        return false;
+        return std::nullopt;
+    const FileContent content = folder->readFile(place.name.c_str(), SettingsFileCap);
+    if (content.state != StoredFile::Read)
+        return std::nullopt;
+    return StoredValues(content.bytes, names);
+}
+
+// The values a save keeps: the generic tool's and the vendor id an administrator may have set.
+bool KnownValue(const QString& name) {
+    const auto named = [&](std::string_view known) { return name == Text(known); };
+    return std::any_of(config::GenericToolValueNames.begin(), config::GenericToolValueNames.end(),
+                       named) ||
+           named(config::VendorIdValueName);
+}
+
+// A save that is lost is said, once, on standard error.
+bool Lost(const QString& path, const std::string& why) {
+    std::fprintf(stderr, "The settings were not saved to %s: %s.\n",
+                 QFile::encodeName(path).constData(), why.c_str());
+    return false;
+}
+
+bool WriteFile(const QString& path, const config::SettingValues& values) {
+    const StorePlace place = PlaceOf(path);
+    // The folder is the install's to make (with its group and mode), never a save's.
+    int error = 0;
+    const std::optional<SettingsFolder> folder = SettingsFolder::open(place.folder, &error);
+    if (!folder)
+        return Lost(path, "the folder " + place.folder + " cannot be opened (" +
+                              std::strerror(error) + ")");
     // Read, change and write under the store's lock, so that two saves at once, of two
     // copies of the program or of one copy and another tool, lose neither's values.
     const FileLock lock = folder->lock(StoreLockName, StoreLockWait);
+    if (lock.state() == LockState::HeldElsewhere)
+        return Lost(path, std::string("another save held ") + StoreLockName + " for " +
+                              std::to_string(StoreLockWait.count()) + " ms");
     if (!lock.held())
-        return false;
+        return Lost(path, "the lock file " + place.folder + "/" + StoreLockName +
+                              " cannot be used (" + std::strerror(lock.error()) + ")");
 
-    const StoreFile file = ReadStoreFile(*folder, place.name);
-    if (file.state == FileState::Unreadable)
-        return false;
-    // A file that is not a valid store is replaced.
-    QJsonObject root = file.root;
-    const QString keyPath = Text(config::GenericToolKeyPath);
-    QJsonObject key = root.value(keyPath).toObject();
-    for (const config::NamedSetting& setting : values) {
-        if (const auto json = ToJson(setting.value))
-            key.insert(Text(setting.name), *json);
-    }
-    root.insert(keyPath, key);
-
-    const QByteArray document = QJsonDocument(root).toJson();
+    const FileContent content = folder->readFile(place.name.c_str(), SettingsFileCap);
+    if (content.state == StoredFile::NotAllowed)
+        return Lost(path, "the store may not be read");
+    const std::optional<std::string> document = SavedStore(
+        content.state == StoredFile::Read ? std::optional<std::string_view>(content.bytes)
+                                          : std::nullopt,
+        values);
     // A store the next load would refuse is not written: the settings saved before stay.
-    if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
-        return false;
-    return folder->replaceFile(
-        place.name.c_str(),
-        std::string_view(document.constData(), static_cast<std::size_t>(document.size())));
+    if (!document)
+        return Lost(path, "the settings would be larger than a store may be");
+    if (!folder->replaceFile(place.name.c_str(), *document))
+        return Lost(path,
+                    std::string("the store cannot be written (") + std::strerror(errno) + ")");
+    return true;
 }
 
 #else
@@ -162,6 +150,55 @@ bool WriteFile(const QString&, const config::SettingValues&) {
 #endif
 
 } // namespace
+
+#ifndef _WIN32
+
+std::optional<config::SettingValues> StoredValues(std::string_view file,
+                                                  std::span<const std::string_view> names) {
+    const std::optional<QJsonObject> root = StoreObject(file);
+    if (!root)
+        return std::nullopt;
+    const QJsonValue key = root->value(Text(config::GenericToolKeyPath));
+    if (!key.isObject())
+        return std::nullopt;
+    const QJsonObject stored = key.toObject();
+    config::SettingValues values;
+    for (std::string_view name : names) {
+        const auto found = stored.constFind(Text(name));
+        if (found != stored.constEnd())
+            values.push_back({std::string(name), FromJson(*found)});
+    }
+    return values;
+}
+
+std::optional<std::string> SavedStore(std::optional<std::string_view> file,
+                                      const config::SettingValues& values) {
+    // Only the values the program knows are kept, written compactly: nothing anyone put into
+    // the file can make a later save too large to write. A file that is not a valid store is
+    // replaced.
+    const QString keyPath = Text(config::GenericToolKeyPath);
+    const QJsonObject stored = (file ? StoreObject(*file) : std::nullopt)
+                                   .value_or(QJsonObject())
+                                   .value(keyPath)
+                                   .toObject();
+    QJsonObject key;
+    for (auto value = stored.constBegin(); value != stored.constEnd(); ++value) {
+        if (KnownValue(value.key()) && (value->isDouble() || value->isString()))
+            key.insert(value.key(), *value);
+    }
+    for (const config::NamedSetting& setting : values) {
+        if (const auto json = ToJson(setting.value))
+            key.insert(Text(setting.name), *json);
+    }
+    QJsonObject root;
+    root.insert(keyPath, key);
+    const QByteArray document = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    if (static_cast<std::size_t>(document.size()) > SettingsFileCap)
+        return std::nullopt;
+    return document.toStdString();
+}
+
+#endif
 
 SettingsStore::SettingsStore(SettingsLocation location) : location_(std::move(location)) {}
 

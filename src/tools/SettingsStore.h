@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tools {
@@ -30,16 +31,28 @@ public:
     // be read, or the store file is not valid (not JSON, over the cap, not a regular file).
     std::optional<config::SettingValues> read(std::span<const std::string_view> names) const;
 
-    // Sets these values under the key, creating it when missing; other values stay as they
-    // were. A file is replaced whole (a new file, then a rename), so an interrupted save
-    // leaves the old settings or the new ones; saves at once from several processes take
-    // turns, so none loses another's values. A store file that is not valid is replaced.
-    // False when the key could not be opened for writing, or another save held the store for
-    // seconds; nothing is written then.
+    // Sets these values under the key, creating it when missing; the other values the program
+    // knows stay as they were, and whatever else the file held is dropped. A file is replaced
+    // whole, compactly (a new file, then a rename), so an interrupted save leaves the old
+    // settings or the new ones; saves at once from several processes take turns, so none loses
+    // another's values. A store file that is not valid is replaced. The folder is never
+    // made: the install makes it. False when the key could not be opened for writing, or
+    // another save held the store for seconds; nothing is written then, and a line on standard
+    // error says why.
     bool write(const config::SettingValues& values) const;
 
 private:
     SettingsLocation location_;
 };
+
+#ifndef _WIN32
+// The store file's part, without the file: the values of these names that bytes hold, nothing
+// when they are not a store; and the bytes a save of values makes over file (nothing there, or
+// not a store: nullopt), nothing when they would be larger than SettingsFileCap.
+std::optional<config::SettingValues> StoredValues(std::string_view file,
+                                                  std::span<const std::string_view> names);
+std::optional<std::string> SavedStore(std::optional<std::string_view> file,
+                                      const config::SettingValues& values);
+#endif
 
 } // namespace tools

@@ -5,10 +5,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -30,9 +32,11 @@ constexpr int kLeastAxisLabelGap = 90;
 
 const QColor kPlotBackground(24, 28, 32);
 const QColor kOtherLaneBackground(32, 37, 42); // every other lane, to tell them apart
-const QColor kScaleColour(170, 170, 170);
 const QColor kGridColour(60, 66, 72);
 const QColor kCursorColour(255, 255, 255);
+const QColor kNotReadColour(88, 92, 96); // a group the sample did not read
+constexpr int kScaleWidth = 40;          // the counter lanes' least and greatest reading
+constexpr double kPanShare = 0.1;        // of the span, a key press
 
 QColor laneColour(config::SampleGroup group) {
     switch (group) {
@@ -82,12 +86,25 @@ TimelineView::TimelineView(const config::MonitorSamples& samples, QWidget* paren
     nextFrame_ = new QTimer(this);
     nextFrame_->setSingleShot(true);
     nextFrame_->setTimerType(Qt::PreciseTimer);
+    setFocusPolicy(Qt::StrongFocus);
     connect(nextFrame_, &QTimer::timeout, this, [this] {
-        // New samples alone leave the lane names and the values under the cursor as they are.
-        if (labelsPending_)
+        // New samples alone leave the lane names and the values under the cursor as they are,
+        // but not the axis, whose labels reach into the names' column, nor the counters' scale.
+        if (labelsPending_) {
             update();
-        else
-            update(LabelWidth, 0, plotWidth(), height());
+        } else {
+            QRegion region(LabelWidth, 0, plotWidth(), plotBottom());
+            region += QRect(0, plotBottom(), width(), AxisHeight);
+            for (int lane = firstLane_; lane < int(lanes_.size()); ++lane) {
+                const QRect shown = laneRect(lane);
+                if (shown.isEmpty())
+                    break;
+                if (lanes_[std::size_t(lane)].isCounter())
+                    region +=
+                        QRect(LabelWidth - kScaleWidth, shown.top(), kScaleWidth, shown.height());
+            }
+            update(region);
+        }
         labelsPending_ = false;
     });
     refresh();
@@ -115,9 +132,18 @@ void TimelineView::refresh() {
         labelsPending_ = true;
         emit lanesChanged();
     }
-    if (following_ && !samples_.empty())
+    bool labels = false;
+    if (following_ && !samples_.empty()) {
         viewEnd_ = samples_.micros(samples_.endSequence() - 1);
-    requestFrame(false);
+        spanMicros_ =
+            std::min(wantedSpan_, std::max(kLeastSpanMicros, viewEnd_ - samples_.originMicros()));
+        if (pointerX_) {
+            cursor_ = timeAtX(*pointerX_);
+            labels = true;
+            emit cursorMoved();
+        }
+    }
+    requestFrame(labels);
 }
 
 void TimelineView::setFollowing(bool following) {
@@ -143,10 +169,38 @@ int TimelineView::lanesThatFit() const {
     return std::max(fit, 1);
 }
 
+int TimelineView::lastFirstLane() const {
+    int first = int(lanes_.size());
+    for (int used = 0; first > 0; --first) {
+        used += laneHeight(lanes_[std::size_t(first - 1)]);
+        if (used > plotBottom())
+            break;
+    }
+    return std::min(first, std::max(0, int(lanes_.size()) - 1));
+}
+
+QRect TimelineView::laneRect(int lane) const {
+    if (lane < firstLane_ || lane >= int(lanes_.size()))
+        return {};
+    int top = 0;
+    for (int index = firstLane_; index < lane; ++index)
+        top += laneHeight(lanes_[std::size_t(index)]);
+    if (top >= plotBottom())
+        return {};
+    return QRect(0, top, width(),
+                 std::min(laneHeight(lanes_[std::size_t(lane)]), plotBottom() - top));
+}
+
 void TimelineView::showTime(std::int64_t end, std::int64_t span) {
-    spanMicros_ = std::clamp(span, kLeastSpanMicros, kGreatestSpanMicros);
+    spanMicros_ = wantedSpan_ = std::clamp(span, kLeastSpanMicros, kGreatestSpanMicros);
     viewEnd_ = end;
     requestFrame();
+}
+
+void TimelineView::moveTo(std::int64_t end, std::int64_t span) {
+    following_ = false;
+    showTime(end, span);
+    emit moved();
 }
 
 int TimelineView::plotWidth() const {
@@ -196,25 +250,37 @@ QString TimelineView::laneText(int index) const {
 
 const std::vector<config::ByteColumn>& TimelineView::byteColumns(config::SampleGroup group,
                                                                  std::size_t byte) {
-    for (std::size_t n = 0; n < byteSummariesUsed_; ++n)
-        if (byteSummaries_[n].group == group && byteSummaries_[n].byte == byte)
-            return byteSummaries_[n].columns;
-    if (byteSummariesUsed_ == byteSummaries_.size())
-        byteSummaries_.push_back({group, byte, {}});
-    ByteSummary& summary = byteSummaries_[byteSummariesUsed_++];
-    summary.group = group;
-    summary.byte = byte;
-    summary.columns.resize(frameSpan_.columns);
-    config::SummariseByte(samples_, group, byte, frameSpan_, summary.columns);
-    return summary.columns;
+    const auto find = [&]() -> const ByteSummary* {
+        for (std::size_t n = 0; n < byteSummariesUsed_; ++n)
+            if (byteSummaries_[n].group == group && byteSummaries_[n].byte == byte)
+                return &byteSummaries_[n];
+        return nullptr;
+    };
+    if (const ByteSummary* found = find())
+        return found->columns;
+    // Every byte of the group in one pass over the samples: its other lanes come next.
+    const std::size_t bytes = std::max<std::size_t>(1, samples_.layout().bytes(group));
+    groupColumns_.resize(bytes * frameSpan_.columns);
+    config::SummariseBytes(samples_, group, 0, bytes, frameSpan_, groupColumns_);
+    for (std::size_t each = 0; each < bytes; ++each) {
+        if (byteSummariesUsed_ == byteSummaries_.size())
+            byteSummaries_.push_back({group, each, {}});
+        ByteSummary& summary = byteSummaries_[byteSummariesUsed_++];
+        summary.group = group;
+        summary.byte = each;
+        const auto from = groupColumns_.begin() + std::ptrdiff_t(each * frameSpan_.columns);
+        summary.columns.assign(from, from + std::ptrdiff_t(frameSpan_.columns));
+    }
+    if (const ByteSummary* found = find())
+        return found->columns;
+    emptyColumns_.assign(frameSpan_.columns, config::ByteColumn{});
+    return emptyColumns_;
 }
 
 void TimelineView::paintEvent(QPaintEvent* event) {
     lastFrame_.start();
     QPainter painter(this);
-    const bool labels = event->rect().left() < LabelWidth;
-    if (labels)
-        painter.fillRect(0, 0, LabelWidth, height(), palette().window());
+    const QRegion& region = event->region();
 
     frameSpan_ = {viewStart(), double(spanMicros_) / double(plotWidth()), std::size_t(plotWidth())};
     byteSummariesUsed_ = 0;
@@ -222,23 +288,29 @@ void TimelineView::paintEvent(QPaintEvent* event) {
     for (int index = firstLane_; index < int(lanes_.size()) && top < plotBottom(); ++index) {
         const config::SampleLane& lane = lanes_[std::size_t(index)];
         const int height = laneHeight(lane);
-        painter.fillRect(LabelWidth, top, plotWidth(), height,
-                         index % 2 ? kOtherLaneBackground : kPlotBackground);
-        // Lines are filled as rectangles one pixel wide: the raster engine strokes a line with
-        // the default pen many times slower.
-        painter.fillRect(LabelWidth, top + height - 1, plotWidth(), 1, kGridColour);
-        if (labels) {
+        const QColor& background = index % 2 ? kOtherLaneBackground : kPlotBackground;
+        if (lane.isCounter()) {
+            painter.fillRect(LabelWidth, top, plotWidth(), height, background);
+            // Lines are filled as rectangles one pixel wide: the raster engine strokes a line
+            // with the default pen many times slower.
+            painter.fillRect(LabelWidth, top + height - 1, plotWidth(), 1, kGridColour);
+        }
+        const QRect label(0, top, LabelWidth, height);
+        if (region.intersects(label)) {
+            painter.fillRect(label, palette().window());
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(QRect(4, top, LabelWidth - 8, height),
+            painter.drawText(QRect(4, top, LabelWidth - 8 - kScaleWidth, height),
                              Qt::AlignVCenter | Qt::AlignLeft, laneText(index));
         }
         // Each lane draws within its own rows.
         if (lane.isCounter())
             drawCounterLane(painter, lane, top, height);
         else
-            drawBitLane(painter, lane, top, height);
+            drawBitLane(painter, lane, top, height, background);
         top += height;
     }
+    if (top < plotBottom())
+        painter.fillRect(0, top, LabelWidth, plotBottom() - top, palette().window());
     if (top < plotBottom())
         painter.fillRect(LabelWidth, top, plotWidth(), plotBottom() - top, kPlotBackground);
     drawAxis(painter);
@@ -253,37 +325,48 @@ void TimelineView::paintEvent(QPaintEvent* event) {
 
 // A run of columns with one level is one line. A column in which the bit changed is a
 // vertical line across the lane, and a run of such columns one band: the bit changed faster
-// than the pixels can show.
+// than the pixels can show. Columns whose samples did not read the group are a grey band.
 void TimelineView::drawBitLane(QPainter& painter, const config::SampleLane& lane, int top,
-                               int height) {
+                               int height, const QColor& laneBackground) {
     const std::vector<config::ByteColumn>& columns = byteColumns(lane.group, lane.byte);
     const auto mask = static_cast<std::uint8_t>(1u << lane.bit);
-    const int high = top + 3, low = top + height - 4;
-    const QColor colour = laneColour(lane.group);
-    enum Level { None, Low, High, Changing };
-    Level run = None;
-    std::size_t runStart = 0;
-    const auto endRun = [&](std::size_t column) {
-        const int from = LabelWidth + int(runStart), to = LabelWidth + int(column);
-        if (run == Low || run == High)
-            painter.fillRect(QRect(from, run == High ? high : low, to - from + 1, 1), colour);
-        else if (run == Changing)
-            painter.fillRect(QRect(from, high, to - from, low - high + 1), colour);
-    };
-    for (std::size_t column = 0; column < columns.size(); ++column) {
-        const config::ByteColumn& shown = columns[column];
-        Level level = None;
-        if (shown.present) {
-            const bool one = shown.ones & mask, zero = shown.zeros & mask;
-            level = one && zero ? Changing : one ? High : Low;
+    const int width = int(columns.size());
+    if (laneImage_.width() != width || laneImage_.height() != height)
+        laneImage_ = QImage(width, height, QImage::Format_RGB32);
+    const QRgb background = laneBackground.rgb();
+    const QRgb colour = laneColour(lane.group).rgb(), notRead = kNotReadColour.rgb();
+    const int high = 3, low = height - 4;
+    // The rows' addresses once: scanLine() checks the image for sharing at every call.
+    uchar* const pixels = laneImage_.bits();
+    const qsizetype stride = laneImage_.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(pixels + y * stride); };
+    for (int y = 0; y < height - 1; ++y)
+        std::fill_n(row(y), width, background);
+    std::fill_n(row(height - 1), width, kGridColour.rgb());
+    for (int column = 0; column < width; ++column) {
+        const config::ByteColumn& shown = columns[std::size_t(column)];
+        if (!shown.present) {
+            if (shown.notRead)
+                for (int y = high; y <= low; ++y)
+                    row(y)[column] = notRead;
+            continue;
         }
-        if (level != run) {
-            endRun(column);
-            run = level;
-            runStart = column;
+        const bool one = shown.ones & mask, zero = shown.zeros & mask;
+        if (one && zero) {
+            for (int y = high; y <= low; ++y)
+                row(y)[column] = colour;
+        } else {
+            row(one ? high : low)[column] = colour;
         }
     }
-    endRun(columns.size());
+    painter.drawImage(LabelWidth, top, laneImage_);
+}
+
+void TimelineView::drawNotRead(QPainter& painter, std::size_t from, std::size_t to, int top,
+                               int height) {
+    if (to > from)
+        painter.fillRect(QRect(LabelWidth + int(from), top + 3, int(to - from), height - 6),
+                         kNotReadColour);
 }
 
 // A stepped line, scaled to the least and greatest reading in view.
@@ -292,11 +375,21 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
     valueColumns_.resize(frameSpan_.columns);
     config::SummariseCounter(samples_, lane.byte, frameSpan_, valueColumns_);
     std::uint16_t least = 0xFFFF, greatest = 0;
-    for (const config::ValueColumn& column : valueColumns_)
-        if (column.present) {
-            least = std::min(least, column.least);
-            greatest = std::max(greatest, column.greatest);
+    std::optional<std::size_t> notReadFrom;
+    for (std::size_t column = 0; column <= valueColumns_.size(); ++column) {
+        const bool notRead = column < valueColumns_.size() && !valueColumns_[column].present &&
+                             valueColumns_[column].notRead;
+        if (notRead && !notReadFrom)
+            notReadFrom = column;
+        else if (!notRead && notReadFrom) {
+            drawNotRead(painter, *notReadFrom, column, top, height);
+            notReadFrom.reset();
         }
+        if (column < valueColumns_.size() && valueColumns_[column].present) {
+            least = std::min(least, valueColumns_[column].least);
+            greatest = std::max(greatest, valueColumns_[column].greatest);
+        }
+    }
     if (least > greatest)
         return;
     const double bottom = top + height - 4, range = std::max(1, greatest - least);
@@ -335,11 +428,27 @@ void TimelineView::drawCounterLane(QPainter& painter, const config::SampleLane& 
         }
     }
     endRun(valueColumns_.size());
-    painter.setPen(kScaleColour);
-    painter.drawText(QRect(LabelWidth + 4, top, 120, height), Qt::AlignTop | Qt::AlignLeft,
+    // The scale stands beside the trace, at the right of the lane's name.
+    const QRect scale(LabelWidth - kScaleWidth, top, kScaleWidth - 4, height);
+    painter.fillRect(scale, palette().window());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(scale, Qt::AlignTop | Qt::AlignRight,
                      QString("%1").arg(greatest, 4, 16, QChar('0')).toUpper());
-    painter.drawText(QRect(LabelWidth + 4, top, 120, height - 2), Qt::AlignBottom | Qt::AlignLeft,
+    painter.drawText(scale.adjusted(0, 0, 0, -2), Qt::AlignBottom | Qt::AlignRight,
                      QString("%1").arg(least, 4, 16, QChar('0')).toUpper());
+}
+
+std::vector<TimelineView::AxisMark> TimelineView::axisMarks() const {
+    std::vector<AxisMark> marks;
+    const std::int64_t step = axisStep(double(spanMicros_) / double(plotWidth()));
+    const int decimals = std::max(0, 6 - int(std::floor(std::log10(double(step)))));
+    const std::int64_t origin = samples_.originMicros();
+    // Marks at whole steps from the first sample, none before it.
+    std::int64_t mark = std::max<std::int64_t>(0, viewStart() - origin);
+    mark = (mark + step - 1) / step * step;
+    for (; mark + origin <= viewEnd_; mark += step)
+        marks.push_back({xAtTime(mark + origin), secondsText(mark, decimals)});
+    return marks;
 }
 
 void TimelineView::drawAxis(QPainter& painter) {
@@ -348,17 +457,10 @@ void TimelineView::drawAxis(QPainter& painter) {
     const QColor ink = palette().color(QPalette::WindowText);
     painter.fillRect(LabelWidth, axisTop, plotWidth(), 1, ink);
     painter.setPen(ink);
-    const std::int64_t step = axisStep(double(spanMicros_) / double(plotWidth()));
-    const int decimals = std::max(0, 6 - int(std::floor(std::log10(double(step)))));
-    const std::int64_t origin = samples_.originMicros();
-    // Marks at whole steps from the first sample.
-    std::int64_t mark = viewStart() - origin;
-    mark = (mark >= 0 ? (mark + step - 1) / step : mark / step) * step;
-    for (; mark + origin <= viewEnd_; mark += step) {
-        const double x = xAtTime(mark + origin);
-        painter.fillRect(QRect(int(x), axisTop, 1, 6), ink);
-        painter.drawText(QRectF(x - 60, axisTop + 6, 120, AxisHeight - 6), Qt::AlignHCenter,
-                         secondsText(mark, decimals));
+    for (const AxisMark& mark : axisMarks()) {
+        painter.fillRect(QRect(int(mark.x), axisTop, 1, 6), ink);
+        painter.drawText(QRectF(mark.x - 60, axisTop + 6, 120, AxisHeight - 6), Qt::AlignHCenter,
+                         mark.text);
     }
 }
 
@@ -373,10 +475,8 @@ void TimelineView::wheelEvent(QWheelEvent* event) {
                                                        kLeastSpanMicros, kGreatestSpanMicros);
     // The time under the pointer stays under it.
     const double share = (x - LabelWidth) / double(plotWidth());
-    following_ = false;
-    showTime(pointer + std::llround((1 - share) * double(span)), span);
+    moveTo(pointer + std::llround((1 - share) * double(span)), span);
     event->accept();
-    emit moved();
 }
 
 void TimelineView::mousePressEvent(QMouseEvent* event) {
@@ -390,15 +490,69 @@ void TimelineView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
         const double moved = at.x() - dragFrom_->x();
-        if (moved != 0 || following_) {
-            following_ = false;
-            showTime(dragEnd_ - std::llround(moved * double(spanMicros_) / double(plotWidth())),
-                     spanMicros_);
-            emit this->moved();
-        }
+        if (moved != 0 || following_)
+            moveTo(dragEnd_ - std::llround(moved * double(spanMicros_) / double(plotWidth())),
+                   spanMicros_);
     }
-    if (at.x() >= LabelWidth)
+    if (at.x() >= LabelWidth) {
         setCursorMicros(timeAtX(at.x()));
+        pointerX_ = at.x();
+    } else {
+        pointerX_.reset();
+    }
+}
+
+void TimelineView::leaveEvent(QEvent* event) {
+    pointerX_.reset();
+    QWidget::leaveEvent(event);
+}
+
+void TimelineView::keyPressEvent(QKeyEvent* event) {
+    const std::int64_t pan =
+        std::max<std::int64_t>(1, std::llround(kPanShare * double(spanMicros_)));
+    const std::int64_t column =
+        std::max<std::int64_t>(1, std::llround(double(spanMicros_) / double(plotWidth())));
+    // Zoom keeps the cursor where it is when it is in view, else the middle of the view.
+    const auto zoom = [&](double factor) {
+        const std::int64_t span = std::clamp<std::int64_t>(
+            std::llround(double(spanMicros_) * factor), kLeastSpanMicros, kGreatestSpanMicros);
+        const std::int64_t centre = cursor_ && *cursor_ >= viewStart() && *cursor_ <= viewEnd_
+                                        ? *cursor_
+                                        : viewEnd_ - spanMicros_ / 2;
+        const double share = double(centre - viewStart()) / double(spanMicros_);
+        moveTo(centre + std::llround((1 - share) * double(span)), span);
+    };
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoom(kZoomPerNotch);
+        break;
+    case Qt::Key_Minus:
+        zoom(1 / kZoomPerNotch);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int sign = event->key() == Qt::Key_Left ? -1 : 1;
+        if (shift) {
+            pointerX_.reset();
+            setCursorMicros((cursor_ ? *cursor_ : viewEnd_ - spanMicros_ / 2) + sign * column);
+        } else {
+            moveTo(viewEnd_ + sign * pan, spanMicros_);
+        }
+        break;
+    }
+    case Qt::Key_Home:
+        moveTo(samples_.originMicros() + spanMicros_, spanMicros_);
+        break;
+    case Qt::Key_End:
+        emit followAsked();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void TimelineView::mouseReleaseEvent(QMouseEvent* event) {
@@ -425,22 +579,33 @@ TimelineWindow::TimelineWindow(const config::MonitorSamples& samples, QWidget* p
     cursorLabel->setFont(consoleFont(11));
     laneScrollBar = new QScrollBar(Qt::Vertical, this);
     laneScrollBar->setObjectName("laneScrollBar");
-    auto* hint = new QLabel("Wheel: zoom around the pointer.  Drag: pan.", this);
+    auto* hint = new QLabel("Wheel, + and -: zoom.  Drag, Left and Right: pan.  "
+                            "Shift+Left and Shift+Right: cursor.  Home: start.  End: follow.",
+                            this);
+    hint->setObjectName("keysLabel");
+    hint->setWordWrap(true);
+    emptyLabel = new QLabel("No monitor box is enabled: check DIO_ReadAll() or "
+                            "CTR_8254ReadAll(I) in the main window to see its lanes here.",
+                            this);
+    emptyLabel->setObjectName("emptyLabel");
+    emptyLabel->setAlignment(Qt::AlignCenter);
 
     auto* top = new QHBoxLayout;
     top->addWidget(pauseButton);
     top->addWidget(cursorLabel, 1);
-    top->addWidget(hint);
     auto* lanes = new QHBoxLayout;
     lanes->setSpacing(0);
     lanes->addWidget(view, 1);
     lanes->addWidget(laneScrollBar);
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(top);
+    whole->addWidget(emptyLabel);
     whole->addLayout(lanes, 1);
+    whole->addWidget(hint);
 
     connect(pauseButton, &QPushButton::clicked, this, [this] { setPaused(!isPaused()); });
     connect(view, &TimelineView::moved, this, [this] { setPaused(true); });
+    connect(view, &TimelineView::followAsked, this, [this] { setPaused(false); });
     connect(view, &TimelineView::cursorMoved, this,
             [this] { cursorLabel->setText(view->cursorTimeText()); });
     connect(view, &TimelineView::lanesChanged, this, &TimelineWindow::fitScrollBar);
@@ -474,12 +639,38 @@ bool TimelineWindow::isPaused() const {
 }
 
 void TimelineWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        placeOnScreen();
+    }
     QWidget::showEvent(event);
     frames_->setInterval(frameInterval());
     view->setFrameInterval(frameInterval());
     view->refresh();
     if (!isPaused())
         frames_->start();
+    view->setFocus();
+}
+
+void TimelineWindow::placeOnScreen() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect room = shown->availableGeometry();
+    // Before the window manager framed the window its frame is unknown: allow for a title bar.
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty())
+        frame = QSize(8, 40);
+    resize(std::min(width(), room.width() - frame.width()),
+           std::min(height(), room.height() - frame.height()));
+    QRect placed(pos(), size() + frame);
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    placed.moveTopLeft(
+        QPoint(std::max(placed.left(), room.left()), std::max(placed.top(), room.top())));
+    move(placed.topLeft());
 }
 
 void TimelineWindow::hideEvent(QHideEvent* event) {
@@ -496,9 +687,9 @@ void TimelineWindow::frame() {
 }
 
 void TimelineWindow::fitScrollBar() {
-    const int lanes = int(view->lanes().size());
-    laneScrollBar->setRange(0, std::max(0, lanes - view->lanesThatFit()));
+    laneScrollBar->setRange(0, view->lastFirstLane());
     laneScrollBar->setPageStep(view->lanesThatFit());
+    emptyLabel->setVisible(view->lanes().empty());
 }
 
 } // namespace tools

@@ -23,6 +23,10 @@ public:
     virtual device::DeviceLibrary& library() = 0;
     // Shows a device call's result code in the result line and returns it unchanged.
     virtual std::uint32_t ShowResult(std::uint32_t code) = 0;
+    // The live monitor's result, a thousand times a second: as ShowResult, except that a
+    // success leaves in place the failure of another call, which stays red for its half second
+    // and keeps its text after.
+    virtual std::uint32_t ShowMonitorResult(std::uint32_t code) { return ShowResult(code); }
     virtual DebugLog& debugLog() = 0;
     // The detection's counts and the PNP descriptor.
     virtual RuntimeFields& fields() = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <numeric>
 
 using namespace device;
@@ -50,6 +51,13 @@ Sent ReadOf(std::uint8_t request, std::uint16_t value, std::uint16_t index, std:
 
 } // namespace
 
+namespace {
+ResultCode Feature(DeviceLibrary& library, const config::FeatureCommand& command,
+                   std::vector<std::uint32_t> values) {
+    return board::SendFeatureCommand(library, command, values);
+}
+} // namespace
+
 TEST(BoardOperationsTest, EachWriteSendsExactlyItsRequest) {
     config::PwmTable pwm{};
     std::iota(pwm.begin(), pwm.end(), std::uint8_t{1});
@@ -69,18 +77,19 @@ TEST(BoardOperationsTest, EachWriteSendsExactlyItsRequest) {
          Write(0x3C, vendor::EepromCommandGuard, 0x10, {})},
         {"factory defaults", [](auto& l) { return board::RestoreFactoryDefaults(l); },
          Write(0x3C, vendor::EepromCommandGuard, 0x11, {})},
-        {"LATCH", [](auto& l) { return board::ConfigureLatch(l, {0x1F}); },
+        {"LATCH", [](auto& l) { return Feature(l, config::LatchCommand, {0x1F}); },
          Write(0x3C, 0, 0x61, {0x1F})},
         {"DEB",
          [](auto& l) {
-             return board::ConfigureDeb(l, {0x0A, 0x10});
+             return Feature(l, config::DebCommand, {0x0A, 0x10});
          },
          Write(0x3C, 0, 0x51, {0x0A, 0x10})},
-        {"global tick in wValue, no data", [](auto& l) { return board::SetGlobalTick(l, 0xFB4F); },
+        {"global tick in wValue, no data",
+         [](auto& l) { return Feature(l, config::GlobalTickCommand, {0xFB4F}); },
          Write(0x3C, 0xFB4F, 0x8001, {})},
-        {"PWM tick", [](auto& l) { return board::SetPwmTick(l, {0xC8}); },
+        {"PWM tick", [](auto& l) { return Feature(l, config::PwmTickCommand, {0xC8}); },
          Write(0x3C, 0, 0x73, {0xC8})},
-        {"MAP tick", [](auto& l) { return board::SetMapTick(l, {0x2C}); },
+        {"MAP tick", [](auto& l) { return Feature(l, config::MapTickCommand, {0x2C}); },
          Write(0x3C, 0, 0x83, {0x2C})},
         {"PWM table", [&](auto& l) { return board::ConfigurePwm(l, pwm); },
          Write(0x3C, 0, 0x71, Bytes(pwm.begin(), pwm.end()))},
@@ -143,11 +152,12 @@ TEST(BoardOperationsTest, TablesAreReadLengthFirstAndTellAShortReply) {
         library.reply(vendor::PnpRequest, c.reply);
         const board::DescriptorReply reply = board::ReadDescriptor(library);
         EXPECT_EQ(SentBy(library), c.sent);
-        EXPECT_EQ(reply.table.code(), result::Success);
+        // A table cut short has failed with 38, decided here for every front end.
+        EXPECT_EQ(reply.table.code(), c.cutShort ? result::ShortRead : result::Success);
         EXPECT_EQ(reply.table.read.received, c.received);
         EXPECT_EQ(reply.table.empty(), c.empty);
         EXPECT_EQ(reply.table.cutShort(), c.cutShort);
-        EXPECT_EQ(reply.valid(), !c.empty);
+        EXPECT_EQ(reply.valid(), !c.empty && !c.cutShort);
         for (std::size_t n = c.received; n < reply.table.bytes.size(); ++n)
             ASSERT_EQ(reply.table.bytes[n], 0) << "bytes that did not arrive read as 0: " << n;
     }
@@ -260,8 +270,9 @@ TEST(BoardOperationsTest, VerifiedEepromWriteFindsTheFirstByteThatDiffers) {
 
     RecordingLibrary shortReply;
     shortReply.reply(vendor::EepromRequest, {1, 2});
-    EXPECT_EQ(board::WriteEepromVerified(shortReply, 0, bytes).firstDifference, 2u)
-        << "a byte that does not come back differs";
+    outcome = board::WriteEepromVerified(shortReply, 0, bytes);
+    EXPECT_EQ(outcome.code, result::ShortRead) << "a read back that brings fewer bytes fails";
+    EXPECT_FALSE(outcome.verified());
 
     RecordingLibrary failing;
     failing.fail(vendor::EepromRequest, result::Timeout);
@@ -271,8 +282,9 @@ TEST(BoardOperationsTest, VerifiedEepromWriteFindsTheFirstByteThatDiffers) {
     EXPECT_EQ(failing.calls.size(), 1u) << "stops at the first failed write";
 
     RecordingLibrary wrapping;
-    EXPECT_EQ(board::WriteEepromVerified(wrapping, 0xFFFE, bytes).code, result::InvalidParameter);
-    EXPECT_TRUE(wrapping.calls.empty()) << "addresses past 0xFFFF are not written at 0";
+    EXPECT_THROW(board::WriteEepromVerified(wrapping, 0x1FFE, bytes), board::Refused);
+    EXPECT_THROW(board::WriteEepromVerified(wrapping, 0xFFFE, bytes), board::Refused);
+    EXPECT_TRUE(wrapping.calls.empty()) << "nothing past the EEPROM's end is written";
 }
 
 TEST(BoardOperationsTest, MonitorReadsAskForTheirBuffers) {
@@ -329,4 +341,209 @@ TEST(BoardOperationsTest, PresetsStageTheirRequests) {
                                                           config::SendButton::Read}));
     EXPECT_EQ(board::DioConfigPreset(1), (config::StagedRequest{"12", "0000", "0000", "00 00 ", "2",
                                                                 config::SendButton::Write}));
+}
+
+namespace {
+
+// The simulated bus with a small transfer limit, remembering the length of every transfer.
+class LimitedTransport final : public UsbTransport {
+public:
+    explicit LimitedTransport(std::size_t limit) : limit_(limit) { bus.plug(); }
+
+    std::vector<BoardDescription> enumerate() override { return bus.enumerate(); }
+    std::uint64_t busChanges() override { return bus.busChanges(); }
+    std::size_t maxTransferLength() const override { return limit_; }
+    ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
+                         std::uint32_t& received) override {
+        lengths.push_back(data.size());
+        return bus.controlIn(board, setup, data, received);
+    }
+    ResultCode controlOut(std::size_t board, const ControlSetup& setup,
+                          std::span<const std::uint8_t> data) override {
+        lengths.push_back(data.size());
+        return bus.controlOut(board, setup, data);
+    }
+
+    sim::SimulatedBus bus;
+    std::vector<std::size_t> lengths;
+
+private:
+    std::size_t limit_;
+};
+
+// The text of the refusal, or "(sent)" when the operation went ahead.
+template <typename Operation> std::string RefusalOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const board::Refused& refused) {
+        return refused.what();
+    }
+    return "(sent)";
+}
+
+} // namespace
+
+TEST(BoardOperationsTest, WhatTheTransportCannotCarryIsRefusedNamingItsLimit) {
+    LimitedTransport transport(16);
+    TransportDeviceLibrary library(transport);
+    ASSERT_EQ(board::CheckOneBoard(library), result::Success);
+    transport.lengths.clear();
+    const config::RequestFields fields{0x3F, 0, 0};
+    const Bytes seventeen(17, 0xAB);
+    const struct {
+        const char* name;
+        std::function<void()> operation;
+        std::string refusal;
+    } cases[] = {
+        {"read", [&] { board::VendorRead(library, fields, 17); },
+         "The read length 17 is more than one request can read (16 bytes)."},
+        {"negative read", [&] { board::VendorRead(library, fields, -1); },
+         "The read length -1 is negative: a read needs a length of 0 bytes or more."},
+        {"write", [&] { board::VendorWrite(library, fields, seventeen); },
+         "The write data has 17 bytes, more than one request can write (16 bytes). Nothing "
+         "was sent."},
+        {"one EEPROM read", [&] { board::ReadEeprom(library, 0, 17); },
+         "An EEPROM read of 17 bytes is more than one request can read (16 bytes)."},
+        {"EEPROM range past the end", [&] { board::ReadEepromRange(library, 0x1FF0, 17); },
+         "17 bytes from 0x1FF0 go past the end of the EEPROM (0x2000 bytes)"},
+        {"verified write past the end",
+         [&] { board::WriteEepromVerified(library, 0x1FF0, seventeen); },
+         "17 bytes from 0x1FF0 go past the end of the EEPROM (0x2000 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefusalOf(c.operation), c.refusal);
+    }
+    EXPECT_TRUE(transport.lengths.empty()) << "nothing was sent";
+
+    // At the limit everything goes.
+    EXPECT_EQ(board::VendorRead(library, {0x3F, 0, 0}, 16).code, result::Success);
+    EXPECT_EQ(transport.lengths, std::vector<std::size_t>{16});
+}
+
+TEST(BoardOperationsTest, AnEepromRangeTravelsInTransfersTheTransportCarries) {
+    LimitedTransport transport(16);
+    TransportDeviceLibrary library(transport);
+    ASSERT_EQ(board::CheckOneBoard(library), result::Success);
+    Bytes bytes(40);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0x40});
+    transport.lengths.clear();
+    const board::VerifiedWrite written = board::WriteEepromVerified(library, 0x1E00, bytes);
+    EXPECT_TRUE(written.verified());
+    EXPECT_EQ(written.written, 40u);
+    // Forty one-byte writes, then the read back in pieces of at most 16.
+    const std::vector<std::size_t> readBack(transport.lengths.begin() + 40,
+                                            transport.lengths.end());
+    EXPECT_EQ(readBack, (std::vector<std::size_t>{16, 16, 8}));
+    EXPECT_EQ(board::ReadEepromRange(library, 0x1E00, 40).bytes, bytes);
+    EXPECT_EQ(board::ReadEepromRange(library, 0x1E08, 20).bytes,
+              Bytes(bytes.begin() + 8, bytes.begin() + 28));
+    EXPECT_EQ(board::ReadEepromRange(library, 0x1FF0, 16).bytes.size(), 16u)
+        << "up to the last byte";
+
+    // A piece that brings fewer bytes than asked ends the range with 38.
+    RecordingLibrary shortReply;
+    shortReply.reply(vendor::EepromRequest, Bytes(10, 1));
+    const board::ReceivedBytes cut = board::ReadEepromRange(shortReply, 0, 12);
+    EXPECT_EQ(cut.code, result::ShortRead);
+    EXPECT_TRUE(cut.bytes.empty());
+}
+
+TEST(BoardOperationsTest, ReadByteThatBringsNothingFailsWithShortRead) {
+    RecordingLibrary library;
+    library.reply(vendor::EepromRequest, {});
+    const board::EepromByte nothing = board::ReadEepromByte(library, 0x2000);
+    EXPECT_EQ(nothing.code, result::ShortRead);
+    EXPECT_EQ(nothing.value, 0);
+    library.reply(vendor::EepromRequest, {0x5A});
+    const board::EepromByte one = board::ReadEepromByte(library, 0x10);
+    EXPECT_EQ(one.code, result::Success);
+    EXPECT_EQ(one.value, 0x5A);
+}
+
+TEST(BoardOperationsTest, AFrequencyTheRequestCannotCarryIsRefusedNeverSentAsStop) {
+    RecordingLibrary library;
+    for (const double hz : {0.0004, 1e30, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(hz);
+        EXPECT_THROW(board::StartOutputFrequency(library, 0, hz), board::Refused);
+    }
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_NE(
+        RefusalOf([&] { board::StartOutputFrequency(library, 0, 0.0004); }).find("rounds to 0 mHz"),
+        std::string::npos);
+    EXPECT_NE(
+        RefusalOf([&] { board::StartOutputFrequency(library, 0, 1e30); }).find("out of range"),
+        std::string::npos);
+    // 0 stops the output; the least frequency that is not a stop goes out.
+    for (const double hz : {0.0, 0.0005, 1e15}) {
+        SCOPED_TRACE(hz);
+        EXPECT_EQ(board::StartOutputFrequency(library, 0, hz).code, result::Success);
+        EXPECT_EQ(library.calls.back().hz, hz);
+    }
+}
+
+TEST(BoardOperationsTest, FeatureValuesBeyondTheirFieldsAreRefusedNamingTheRange) {
+    RecordingLibrary library;
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::LatchCommand, {0x100}); }),
+              "latch tick 256 is out of range (0 to 255)");
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::GlobalTickCommand, {0x10000}); }),
+              "tick divisor 65536 is out of range (0 to 65535)");
+    EXPECT_EQ(RefusalOf([&] { Feature(library, config::DebCommand, {1}); }),
+              "deb takes 2 values, not 1");
+    EXPECT_TRUE(library.calls.empty());
+}
+
+// The count sent is the number of rows: no zeroed entry is switched on.
+TEST(BoardOperationsTest, RowTablesSendTheCountTheirRowsBack) {
+    RecordingLibrary library;
+    const config::BitRow pwmRow{3, true, 50};
+    const auto pwm = board::ConfigurePwmRows(library, 200, std::vector{pwmRow});
+    EXPECT_EQ(pwm.code, result::Success);
+    Bytes expected(18, 0);
+    expected[0] = 200;
+    expected[1] = 0x83;
+    expected[2] = 50;
+    expected[17] = 1;
+    EXPECT_EQ(SentBy(library), std::vector<Sent>{Write(0x3C, 0, 0x71, expected)});
+    EXPECT_EQ(Bytes(pwm.table.begin(), pwm.table.end()), expected);
+
+    library.calls.clear();
+    const config::BitRow mapRows[] = {{2, true, 5}, {200, false, 31}};
+    board::ConfigureMapRows(library, 7, mapRows);
+    ASSERT_EQ(library.calls.size(), 1u);
+    const Bytes& map = library.calls[0].data;
+    ASSERT_EQ(map.size(), 66u);
+    EXPECT_EQ(Bytes(map.begin(), map.begin() + 5), (Bytes{7, 2, 0x85, 200, 31}));
+    EXPECT_EQ(map[65], 2);
+    board::ConfigurePwmRows(library, 200, {});
+    EXPECT_EQ(library.calls.back().data.back(), 0) << "no rows, no entry in use";
+
+    library.calls.clear();
+    const std::vector<config::BitRow> nine(9);
+    EXPECT_EQ(RefusalOf([&] { board::ConfigurePwmRows(library, 200, nine); }),
+              "9 rows, but the table has room for 8");
+    EXPECT_EQ(RefusalOf([&] {
+                  board::ConfigurePwmRows(library, 200, std::vector{config::BitRow{128, 0, 1}});
+              }),
+              "bit 128 is out of range (0 to 127)");
+    EXPECT_EQ(RefusalOf([&] {
+                  board::ConfigureMapRows(library, 200, std::vector{config::BitRow{1, 0, 200}});
+              }),
+              "bit 200 is out of range (0 to 127)");
+    EXPECT_TRUE(library.calls.empty());
+}
+
+TEST(BoardOperationsTest, AnImageTheBoardCannotTakeIsRefused) {
+    RecordingLibrary library;
+    const Bytes overlong(256, 0);
+    EXPECT_EQ(RefusalOf([&] { board::WriteDefImage(library, overlong); }),
+              "The DEF image of this board would be 256 bytes long, more than the 255 bytes the "
+              "board takes. Nothing was sent.");
+    EXPECT_NE(RefusalOf([&] { board::WriteWdgImage(library, overlong); }).find("The WDG image"),
+              std::string::npos);
+    config::PnpDescriptor wide{};
+    wide.DIOBytes = 254;
+    EXPECT_NE(RefusalOf([&] { board::CheckImageSize(board::Image::Wdg, wide); }), "(sent)");
+    EXPECT_TRUE(library.calls.empty());
+    EXPECT_EQ(board::WriteDefImage(library, Bytes(255, 0)), result::Success) << "255 go";
 }

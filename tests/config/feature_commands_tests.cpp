@@ -1,10 +1,12 @@
 #include "config/FeatureCommands.h"
 
 #include "codec/ConversionError.h"
+#include "device/VendorRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,15 @@ namespace {
 
 template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& block) {
     return Bytes(block.begin(), block.end());
+}
+
+// The data block the window's texts give a command of the feature table.
+Bytes blockOf(const config::FeatureCommand& command, std::vector<std::string> texts) {
+    return config::FeatureSetupOf(command, config::FieldValuesFromTexts(command, texts)).data;
+}
+
+std::uint16_t valueOf(const config::FeatureCommand& command, std::vector<std::string> texts) {
+    return config::FeatureSetupOf(command, config::FieldValuesFromTexts(command, texts)).value;
 }
 
 std::vector<BitRowTexts> freshRows(std::size_t count) {
@@ -40,33 +51,42 @@ TEST(FeatureCommandBlocks, FieldsKeepTheirLowBitsInTheirOwnNumberForm) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"LATCH 1F", bytesOf(config::LatchBlock("1F")), {0x1F}},
-        {"LATCH 1FF keeps FF", bytesOf(config::LatchBlock("1FF")), {0xFF}},
-        {"LATCH lower-case hex", bytesOf(config::LatchBlock("a")), {0x0A}},
-        {"DEB tick then time", bytesOf(config::DebBlock("0A", "10")), {0x0A, 0x10}},
-        {"tick 200 is decimal", bytesOf(config::TickBlock("200")), {0xC8}},
-        {"tick 300 keeps 2C", bytesOf(config::TickBlock("300")), {0x2C}},
-        {"tick -1 keeps FF", bytesOf(config::TickBlock("-1")), {0xFF}},
-        {"tick with a hex marker", bytesOf(config::TickBlock("$10")), {0x10}},
+        {"LATCH 1F", blockOf(config::LatchCommand, {"1F"}), {0x1F}},
+        {"LATCH 1FF keeps FF", blockOf(config::LatchCommand, {"1FF"}), {0xFF}},
+        {"LATCH lower-case hex", blockOf(config::LatchCommand, {"a"}), {0x0A}},
+        {"DEB tick then time", blockOf(config::DebCommand, {"0A", "10"}), {0x0A, 0x10}},
+        {"tick 200 is decimal", blockOf(config::PwmTickCommand, {"200"}), {0xC8}},
+        {"tick 300 keeps 2C", blockOf(config::PwmTickCommand, {"300"}), {0x2C}},
+        {"tick -1 keeps FF", blockOf(config::PwmTickCommand, {"-1"}), {0xFF}},
+        {"tick with a hex marker", blockOf(config::PwmTickCommand, {"$10"}), {0x10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.block, c.expected);
     }
-    EXPECT_EQ(config::GlobalTickValue("FB4F"), 0xFB4F);
-    EXPECT_EQ(config::GlobalTickValue("0001"), 0x0001);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"FB4F"}), 0xFB4F);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"0001"}), 0x0001);
+    EXPECT_EQ(valueOf(config::GlobalTickCommand, {"1FB4F"}), 0xFB4F) << "wValue keeps 16 bits";
+    EXPECT_EQ(valueOf(config::LatchCommand, {"1F"}), 0) << "no field travels in wValue";
+    EXPECT_EQ(valueOf(config::CommitSetupCommand, {}), device::vendor::EepromCommandGuard);
+    EXPECT_TRUE(blockOf(config::GlobalTickCommand, {"FB4F"}).empty());
 }
 
 TEST(FeatureCommandBlocks, ATextThatIsNoNumberOfItsKindIsRefusedNamingIt) {
-    EXPECT_EQ(failingText([] { config::LatchBlock("0x1F"); }), "0x1F");
-    EXPECT_EQ(failingText([] { config::DebBlock("0A", "1 0"); }), "1 0");
-    EXPECT_EQ(failingText([] { config::DebBlock("G", "zz"); }), "G") << "tick is read first";
-    EXPECT_EQ(failingText([] { config::GlobalTickValue("-1"); }), "-1");
-    EXPECT_EQ(failingText([] { config::TickBlock("1F"); }), "1F") << "decimal, not hex";
-    EXPECT_EQ(failingText([] { config::TickBlock("20 "); }), "20 ");
+    EXPECT_EQ(failingText([] { blockOf(config::LatchCommand, {"0x1F"}); }), "0x1F");
+    EXPECT_EQ(failingText([] { blockOf(config::DebCommand, {"0A", "1 0"}); }), "1 0");
+    EXPECT_EQ(failingText([] {
+                  blockOf(config::DebCommand, {"G", "zz"});
+              }),
+              "G")
+        << "tick is read first";
+    EXPECT_EQ(failingText([] { valueOf(config::GlobalTickCommand, {"-1"}); }), "-1");
+    EXPECT_EQ(failingText([] { blockOf(config::MapTickCommand, {"1F"}); }), "1F")
+        << "decimal, not hex";
+    EXPECT_EQ(failingText([] { blockOf(config::MapTickCommand, {"20 "}); }), "20 ");
     // An empty text fails too.
-    EXPECT_THROW(config::TickBlock(""), codec::ConversionError);
-    EXPECT_THROW(config::LatchBlock(""), codec::ConversionError);
+    EXPECT_THROW(blockOf(config::MapTickCommand, {""}), codec::ConversionError);
+    EXPECT_THROW(blockOf(config::LatchCommand, {""}), codec::ConversionError);
 }
 
 TEST(PwmTable, EightFreshRowsWithTheDefaultTickAndCount) {
@@ -172,4 +192,25 @@ TEST(FeatureTables, FieldsAreReadTickFirstThenEachRowWithTheCount) {
     const std::vector<BitRowTexts> firstBad{{"1", false, "dst"}};
     EXPECT_EQ(failingText([&] { config::MapTableFrom("200", firstBad, "zz"); }), "dst");
     EXPECT_EQ(failingText([&] { config::MapTableFrom("t", firstBad, "zz"); }), "t");
+}
+
+// Every front end reads the table: a name used twice would hide a command, a range wider than
+// its carrier would be cut silently on the wire.
+TEST(FeatureCommandTable, NamesAreUniqueAndRangesFitTheirCarriers) {
+    std::set<std::pair<config::FeatureGroup, std::string_view>> names;
+    std::set<std::uint16_t> indexes;
+    for (const config::FeatureCommand* command : config::FeatureCommandTable()) {
+        SCOPED_TRACE(std::string(command->name));
+        EXPECT_TRUE(names.insert({command->group, command->name}).second);
+        EXPECT_TRUE(indexes.insert(command->index).second) << "wIndex names the feature";
+        EXPECT_EQ(command->request, device::vendor::DefRequest);
+        int inValue = 0;
+        for (const config::FeatureField& field : command->fields) {
+            const bool value = field.carrier == config::Carrier::Value;
+            inValue += value;
+            EXPECT_LE(field.max, value ? 0xFFFFu : 0xFFu) << field.name;
+        }
+        EXPECT_LE(inValue, 1) << "one field at most travels in wValue";
+        EXPECT_TRUE(inValue == 0 || command->guard == 0);
+    }
 }

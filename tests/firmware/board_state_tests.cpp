@@ -4,6 +4,7 @@
 #include "device/VendorRequests.h"
 #include "device/sim/BoardStateFile.h"
 #include "device/sim/FirmwareModel.h"
+#include "files/FileLock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,10 @@
 #include <string>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vendor = device::vendor;
 namespace fs = std::filesystem;
@@ -135,7 +139,16 @@ TEST(BoardState, AStateThatIsNotOneOfThisBoardIsRefusedAndChangesNothing) {
         {"cut short", FactoryFile().dump().substr(0, 500), "not JSON"},
         {"a list", "[1, 2]", "not a simulated board's state"},
         {"deeply nested", std::string(100000, '[') + std::string(100000, ']'),
-         "not a simulated board's state"},
+         "it nests deeper than 64 levels"},
+        {"a deeply nested version",
+         "{\"format\": \"trevalon-simulated-board\", \"version\": " + std::string(100000, '[') +
+             std::string(100000, ']') + "}",
+         "it nests deeper than 64 levels"},
+        {"a long version", edited([](json& f) { f["version"] = std::string(100000, '9'); }),
+         "its version is \"9999999999999999999999999999999999999999...; this program reads "
+         "version 1"},
+        {"other boards not a list", edited([](json& f) { f["otherBoards"] = 1; }),
+         "\"otherBoards\" is not a list"},
         {"another format", edited([](json& f) { f["format"] = "settings"; }),
          "not a simulated board's state"},
         {"a later version", edited([](json& f) { f["version"] = 2; }), "version is 2"},
@@ -220,8 +233,8 @@ TEST_F(BoardStateFileTest, ALinkAFolderASocketOrAnOversizedFileIsRefusedWithoutW
         const char* says;
     } cases[] = {
         {"link.json", "is a symbolic link"},
-        {"folder.json", "is not a regular file"},
-        {"fifo.json", "is not a regular file"},
+        {"folder.json", "is not a plain file"},
+        {"fifo.json", "is not a plain file"},
         {"large.json", "is larger than a board's state can be"},
         {"bad.json", "bad.json cannot be taken up: it is not JSON"},
     };
@@ -234,18 +247,19 @@ TEST_F(BoardStateFileTest, ALinkAFolderASocketOrAnOversizedFileIsRefusedWithoutW
     }
 }
 
-TEST_F(BoardStateFileTest, ASaveReplacesALinkPlantedAtTheNameAndLeavesItsTargetAlone) {
+TEST_F(BoardStateFileTest, ASaveRefusesALinkPlantedAtTheNameAndLeavesItsTargetAlone) {
     const fs::path target = folder_ / "target";
     std::ofstream(target) << "untouched";
     const fs::path file = folder_ / "board.json";
     fs::create_symlink(target, file);
 
-    device::sim::SaveBoardStateFile(board_, file);
-    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_NE(Message([&] {
+                  device::sim::SaveBoardStateFile(board_, file);
+              }).find("board.json: it is a symbolic link"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(file));
     std::ifstream kept(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "untouched");
-    FirmwareModel next;
-    EXPECT_TRUE(device::sim::LoadBoardStateFile(next, file));
 }
 
 TEST_F(BoardStateFileTest, ASaveThatCannotWriteSaysWhereAndLeavesNothingBehind) {
@@ -255,12 +269,12 @@ TEST_F(BoardStateFileTest, ASaveThatCannotWriteSaysWhereAndLeavesNothingBehind) 
               std::string::npos)
         << says;
 
-    // A folder in the file's place: the new file is written, but cannot be renamed over it.
+    // A folder in the file's place is refused before anything is written.
     fs::create_directory(folder_ / "taken");
     fs::create_directory(folder_ / "taken" / "inside");
-    EXPECT_NE(Message([&] {
-                  device::sim::SaveBoardStateFile(board_, folder_ / "taken");
-              }).find("cannot save the board's state"),
+    EXPECT_NE(Message([&] { device::sim::SaveBoardStateFile(board_, folder_ / "taken"); })
+                  .find("cannot save the board's state: Cannot write " +
+                        (folder_ / "taken").string() + ": it is not a plain file"),
               std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
@@ -295,3 +309,176 @@ TEST_F(BoardStateFileTest, AProgramRunsOnTheKeptStateAndItsChangesAreSaved) {
     EXPECT_EQ(writeByte(0x00), 0x5A);
     EXPECT_EQ(writeByte(0x00), 0x00);
 }
+
+// ---- Several boards, and runs that share one file ----
+
+TEST(BoardState, EveryBoardOfTheBusIsKeptAndBoardsBeyondARunStayAsTheyWere) {
+    FirmwareModel first, second, third;
+    first.setEepromByte(0x20, 0x11);
+    second.setEepromByte(0x20, 0xAA);
+    third.setEepromByte(0x20, 0x33);
+    const FirmwareModel* const all[] = {&first, &second, &third};
+    const std::string text = device::sim::BoardStateText(all);
+    EXPECT_EQ(json::parse(text)["otherBoards"].size(), 2u);
+
+    FirmwareModel two[2];
+    FirmwareModel* const run[] = {&two[0], &two[1]};
+    const std::vector<std::string> later = device::sim::RestoreBoardState(run, text);
+    EXPECT_EQ(two[0].eepromByte(0x20), 0x11);
+    EXPECT_EQ(two[1].eepromByte(0x20), 0xAA);
+    ASSERT_EQ(later.size(), 1u);
+    // Written back with the board this run did not have, that board is as it was.
+    two[1].setEepromByte(0x21, 0xBB);
+    const FirmwareModel* const written[] = {&two[0], &two[1]};
+    FirmwareModel again[3];
+    FirmwareModel* const next[] = {&again[0], &again[1], &again[2]};
+    EXPECT_TRUE(
+        device::sim::RestoreBoardState(next, device::sim::BoardStateText(written, later)).empty());
+    EXPECT_EQ(again[1].eepromByte(0x21), 0xBB);
+    EXPECT_EQ(again[2].state(), third.state());
+
+    // A file of one board: a second board of the run starts from its factory state.
+    FirmwareModel fromOne[2];
+    FirmwareModel* const grown[] = {&fromOne[0], &fromOne[1]};
+    device::sim::RestoreBoardState(grown, device::sim::BoardStateText(first));
+    EXPECT_EQ(fromOne[0].state(), first.state());
+    EXPECT_EQ(fromOne[1].state(), FirmwareModel().state());
+
+    // A later board that cannot take its entry leaves every board as it was.
+    json broken = json::parse(text);
+    broken["otherBoards"][0]["dioOutputs"] = "00";
+    FirmwareModel untouched[3];
+    FirmwareModel* const refused[] = {&untouched[0], &untouched[1], &untouched[2]};
+    EXPECT_EQ(Message([&] { device::sim::RestoreBoardState(refused, broken.dump()); }),
+              "board 1: \"dioOutputs\" does not hold 4 bytes");
+    for (const FirmwareModel& board : untouched)
+        EXPECT_EQ(board.state(), FirmwareModel().state());
+}
+
+// These compare inodes, fork a second run or give the file to another user: POSIX only.
+#ifndef _WIN32
+TEST_F(BoardStateFileTest, ARunThatChangesNothingWritesNothing) {
+    const fs::path file = folder_ / "board.json";
+    EXPECT_EQ(device::sim::RunWithBoardState(board_, file, "test", [] { return 0; }), 0);
+    EXPECT_FALSE(fs::exists(file));
+
+    device::sim::SaveBoardStateFile(board_, file);
+    struct stat saved {};
+    ASSERT_EQ(::stat(file.c_str(), &saved), 0);
+    FirmwareModel board;
+    EXPECT_EQ(device::sim::RunWithBoardState(board, file, "test", [] { return 3; }), 3);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, saved.st_ino) << "the file was rewritten";
+}
+
+TEST_F(BoardStateFileTest, ASecondRunOnAHeldFileIsRefusedAtOnceAndFindsTheFirstRunsChangesAfter) {
+    const fs::path file = folder_ / "board.json";
+    int toSecond[2], fromSecond[2];
+    ASSERT_EQ(::pipe(toSecond), 0);
+    ASSERT_EQ(::pipe(fromSecond), 0);
+    const auto second = [&]() -> int {
+        char go = 0;
+        if (::read(toSecond[0], &go, 1) != 1)
+            return 10;
+        FirmwareModel board;
+        bool ran = false;
+        const int refused = device::sim::RunWithBoardState(board, file, "second", [&] {
+            ran = true;
+            board.setEepromByte(0x30, 0x99);
+            return 0;
+        });
+        (void)!::write(fromSecond[1], "r", 1);
+        if (refused != 1 || ran)
+            return 11;
+        // Once the first run has ended, its byte is in the file the lock guards.
+        if (::read(toSecond[0], &go, 1) != 1)
+            return 12;
+        FirmwareModel later;
+        return device::sim::RunWithBoardState(
+            later, file, "second", [&] { return later.eepromByte(0x40) == 0x5A ? 0 : 13; });
+    };
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(second());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device::sim::RunWithBoardState(board_, file, "first",
+                                             [&] {
+                                                 board_.setEepromByte(0x40, 0x5A);
+                                                 char refused = 0;
+                                                 (void)!::write(toSecond[1], "g", 1);
+                                                 EXPECT_EQ(::read(fromSecond[0], &refused, 1), 1);
+                                                 return 0;
+                                             }),
+              0);
+    (void)!::write(toSecond[1], "g", 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child: " << WEXITSTATUS(status);
+    FirmwareModel kept;
+    ASSERT_TRUE(device::sim::LoadBoardStateFile(kept, file));
+    EXPECT_EQ(kept.eepromByte(0x40), 0x5A);
+    EXPECT_EQ(kept.eepromByte(0x30), 0xFF) << "the refused run wrote nothing";
+    for (int descriptor : {toSecond[0], toSecond[1], fromSecond[0], fromSecond[1]})
+        ::close(descriptor);
+}
+
+TEST_F(BoardStateFileTest, ARefusedSecondRunSaysWhichFileIsInUse) {
+    const fs::path file = folder_ / "board.json";
+    auto lock = files::FileLock::tryTake(device::sim::BoardStateLockFile(file));
+    ASSERT_TRUE(lock);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // flock is per open file: the child's own open cannot take what the parent holds.
+        FirmwareModel board;
+        ::_exit(device::sim::RunWithBoardState(board, file, "trevalon-cli", [] { return 0; }));
+    }
+    int status = 0;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    FirmwareModel board;
+    EXPECT_EQ(device::sim::RunWithBoardState(board, file, "trevalon-cli", [] { return 0; }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "trevalon-cli: " + file.string() + " is in use by another run\n");
+
+    // A second copy of the window ends as it does on the single-instance lock.
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device::sim::RunWithBoardState(
+                  board, file, "trevalon-etest-sim",
+                  [&] {
+                      ran = true;
+                      return 3;
+                  },
+                  device::sim::SecondCopyOfTheWindow),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(BoardStateFileTest, RootOnAnotherUsersStateKeepsItsOwnerAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the state to another user";
+    const fs::path file = folder_ / "board.json";
+    device::sim::SaveBoardStateFile(board_, file);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    FirmwareModel board;
+    EXPECT_EQ(device::sim::RunWithBoardState(board, file, "test",
+                                             [&] {
+                                                 board.setEepromByte(0x50, 0x42);
+                                                 return 0;
+                                             }),
+              0);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0664u);
+    FirmwareModel kept;
+    ASSERT_TRUE(device::sim::LoadBoardStateFile(kept, file));
+    EXPECT_EQ(kept.eepromByte(0x50), 0x42);
+}
+#endif

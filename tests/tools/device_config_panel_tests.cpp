@@ -629,47 +629,50 @@ TEST_F(DeviceConfigPanelTest, AfterARebuildTheRowsAreInSightAndTheFocusStaysWher
 }
 
 namespace {
-// The widgets of a page's run-time editors in the order in which they are made, then the PWM
-// and MAP rows'.
-std::vector<QWidget*> MadeOrder(const std::vector<QLineEdit*>& adc,
-                                const std::vector<QLineEdit*>& dioCon,
+// The widgets of a page's run-time editors in the page's order: the DIO rows, then the ADC,
+// counter and DAC boxes.
+std::vector<QWidget*> PageOrder(const std::vector<QLineEdit*>& dioCon,
                                 const std::vector<QLineEdit*>& dio,
+                                const std::vector<QLineEdit*>& adc,
                                 const std::vector<CtrBlockRow>& counters,
-                                const std::vector<QLineEdit*>& dac, const std::vector<BitRow>& pwm,
-                                const std::vector<BitRow>& map) {
+                                const std::vector<QLineEdit*>& dac) {
     std::vector<QWidget*> order;
-    for (const auto* edits : {&adc, &dioCon, &dio})
+    for (const auto* edits : {&dioCon, &dio, &adc})
         order.insert(order.end(), edits->begin(), edits->end());
     for (const CtrBlockRow& row : counters)
         for (int j = 0; j < 3; ++j)
             order.insert(order.end(), {row.ModeCombo[j], row.LoadCheck[j], row.LoadEdit[j]});
     order.insert(order.end(), dac.begin(), dac.end());
-    for (const auto* rows : {&pwm, &map})
-        for (const BitRow& row : *rows)
-            order.insert(order.end(), {row.LeftEdit, row.InvertCheck, row.RightEdit});
     return order;
 }
 
-// The same widgets in the order in which Tab reaches them.
-std::vector<QWidget*> TabOrderOf(const std::vector<QWidget*>& editors) {
-    const std::set<QWidget*> wanted(editors.begin(), editors.end());
+std::vector<QWidget*> RowOrder(const std::vector<BitRow>& rows) {
     std::vector<QWidget*> order;
-    QWidget* start = editors.front()->window();
-    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
-        if (wanted.count(w))
-            order.push_back(w);
+    for (const BitRow& row : rows)
+        order.insert(order.end(), {row.LeftEdit, row.InvertCheck, row.RightEdit});
     return order;
+}
+
+// The widgets that Tab reaches from the first of these on, as many as there are of these.
+std::vector<QWidget*> TabbedFrom(const std::vector<QWidget*>& editors) {
+    std::vector<QWidget*> reached{editors.front()};
+    for (QWidget* w = editors.front()->nextInFocusChain();
+         reached.size() < editors.size() && w != editors.front(); w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            reached.push_back(w);
+    return reached;
 }
 } // namespace
 
-TEST_F(DeviceConfigPanelTest, TabFollowsTheOrderInWhichTheEditorsAreMadeAfterEveryRebuild) {
+// New editors of a rebuild take their box's place in the chain too, not the chain's end.
+TEST_F(DeviceConfigPanelTest, TabGoesThroughEachPageInItsOrderAfterEveryRebuild) {
     config::PnpDescriptor counts = TypicalBoard();
     counts.PWMMaxChannels = 4;
     counts.MAPMaxOps = 4;
     counts.ADCBytes = 0;
     std::vector<config::PnpDescriptor> rebuilds{counts};
-    counts.PWMMaxChannels = 8; // the new PWM rows come before the MAP rows made earlier
-    counts.ADCBytes = 2;       // and the adc edits before every other kind
+    counts.PWMMaxChannels = 8;
+    counts.ADCBytes = 2;
     counts.DIOBytes = 5;
     rebuilds.push_back(counts);
     counts.CTRBlocks = 3;
@@ -678,14 +681,13 @@ TEST_F(DeviceConfigPanelTest, TabFollowsTheOrderInWhichTheEditorsAreMadeAfterEve
     for (const config::PnpDescriptor& next : rebuilds) {
         f.PNPStruct = next;
         panel->BuildConfigEditors();
-        const std::vector<QWidget*> defPage =
-            MadeOrder(f.DefAdcEdits, f.DefDioConEdits, f.DefDioEdits, f.DefCtrRows, f.DefDacEdits,
-                      f.PwmRows, f.MapRows);
-        EXPECT_EQ(TabOrderOf(defPage), defPage);
-        const std::vector<QWidget*> wdgPage =
-            MadeOrder(f.WdgAdcEdits, f.WdgDioConEdits, f.WdgDioEdits, f.WdgCtrRows, f.WdgDacEdits,
-                      f.PwmRows, f.MapRows);
-        EXPECT_EQ(TabOrderOf(wdgPage), wdgPage);
+        for (const std::vector<QWidget*>& page :
+             {PageOrder(f.DefDioConEdits, f.DefDioEdits, f.DefAdcEdits, f.DefCtrRows,
+                        f.DefDacEdits),
+              PageOrder(f.WdgDioConEdits, f.WdgDioEdits, f.WdgAdcEdits, f.WdgCtrRows,
+                        f.WdgDacEdits),
+              RowOrder(f.PwmRows), RowOrder(f.MapRows)})
+            EXPECT_EQ(TabbedFrom(page), page);
     }
 }
 

@@ -203,9 +203,19 @@ TEST_F(GenericRequestPanelTest, ReadLengthThatSizesNoBufferIsRefusedByName) {
     EXPECT_TRUE(context.errors.back().contains("-7")) << context.errors.back().toStdString();
 }
 
-TEST_F(GenericRequestPanelTest, OnlyReqEditOfTheToolUsesEditKeyPress) {
-    // The others upper-case their input through their own upper-case style.
-    EXPECT_EQ(context.upperCased, std::vector<QLineEdit*>{panel.ReqEdit});
+// What typing gives: every edit of the tool keeps letters in upper case, the reply field
+// takes nothing.
+TEST_F(GenericRequestPanelTest, TypedLettersAreKeptInUpperCase) {
+    for (QLineEdit* edit : {panel.ReqEdit, panel.ValueEdit, panel.IndexEdit, panel.WriteDataEdit,
+                            panel.ReadLenEdit}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->clear();
+        QTest::keyClicks(edit, "a1f");
+        EXPECT_EQ(edit->text(), "A1F");
+    }
+    panel.ReadDataEdit->setText("01");
+    QTest::keyClicks(panel.ReadDataEdit, "ab");
+    EXPECT_EQ(panel.ReadDataEdit->text(), "01");
 }
 
 namespace {

@@ -2,12 +2,19 @@
 
 #include "device/ResultCodes.h"
 #include "device/VendorRequests.h"
+#include "tools/MonitorHistory.h"
 #include "tools/MonitorPanel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace vendor = device::vendor;
 using Bytes = std::vector<std::uint8_t>;
@@ -113,6 +120,125 @@ TEST_F(MonitorPanelTest, FailedOrShortDioReadsShowZerosNotTheBytesOfAnotherRead)
     EXPECT_EQ(lines(panel.dioLabel), (QStringList{"34 12  Raw  ", "00 77  L Raw", "00 00  L Low",
                                                   "00 00  L Hi ", "00 00  DEB  "}));
     EXPECT_TRUE(context.results.empty()) << "not even a failure is reported";
+}
+
+// The label shows zeros for a read that failed, but the ring and a recording keep the group as
+// not read: the timeline draws it as such, the VCD holds x.
+TEST_F(MonitorPanelTest, AFailedReadIsKeptAsNotReadInTheRingAndTheRecording) {
+    using config::groupBit, config::SampleGroup;
+    context.runtime.PNPStruct.DIOBytes = 1;
+    context.runtime.DIOByteCount = 1;
+    context.runtime.CounterBlockCount = 1;
+    context.recorder.dioBytes = {0x0F};
+    context.recorder.reply(vendor::LatchedInputsRequest, {0x01, 0x02, 0x03});
+    context.recorder.reply(vendor::DebouncedInputsRequest, {0x5A});
+    context.recorder.counterReadings = {1, 2, 3};
+    QTemporaryDir folder;
+    const QString file = folder.filePath("failed");
+    panel.history->setFileChooser([&](QWidget*) { return file; });
+    enableDio(true, true);
+    panel.ctrCB->click();
+    panel.history->recordAction->trigger();
+    ASSERT_TRUE(panel.history->isRecording());
+    tick(); // everything read
+
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::uint8_t notRead;
+    };
+    const Case cases[] = {
+        {"DIO_ReadAll fails",
+         [&] { context.recorder.failFunction("DIO_ReadAll", device::result::GeneralFailure); },
+         groupBit(SampleGroup::Raw)},
+        {"the latched reply is short",
+         [&] { context.recorder.reply(vendor::LatchedInputsRequest, {0x01}); },
+         config::LatchedGroups},
+        {"the debounced read fails",
+         [&] { context.recorder.fail(vendor::DebouncedInputsRequest, device::result::Timeout); },
+         groupBit(SampleGroup::Debounced)},
+        {"the counter read fails",
+         [&] {
+             context.recorder.failFunction("CTR_8254ReadAll", device::result::DeviceNotConnected);
+         },
+         groupBit(SampleGroup::Counters)},
+    };
+    const config::MonitorSamples& ring = panel.history->samples();
+    EXPECT_EQ(ring.groupsRead(ring.endSequence() - 1), 0x3F);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        tick();
+        EXPECT_EQ(ring.groupsRead(ring.endSequence() - 1), 0x3F & ~c.notRead);
+        context.recorder = RecordingLibrary{};
+        context.recorder.dioBytes = {0x0F};
+        context.recorder.reply(vendor::LatchedInputsRequest, {0x01, 0x02, 0x03});
+        context.recorder.reply(vendor::DebouncedInputsRequest, {0x5A});
+        context.recorder.counterReadings = {1, 2, 3};
+    }
+    EXPECT_EQ(lines(panel.dioLabel).size(), 5) << "the labels still show every line";
+    panel.history->stopRecordingAction->trigger();
+
+    std::ifstream in((file + ".vcd").toStdString());
+    const std::string vcd(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(vcd.empty()) << "the dialog's name without an extension gets .vcd";
+    // Each failure turns exactly its group's bits to x at its tick: raw0 has 8 bits, the
+    // latched groups 24, debounced0 8, the counters 48.
+    std::vector<std::size_t> unknownPerTick;
+    std::istringstream body(vcd.substr(vcd.find("$enddefinitions")));
+    for (std::string line; std::getline(body, line);) {
+        if (line[0] == '#')
+            unknownPerTick.push_back(0);
+        else if (line[0] == 'x' && !unknownPerTick.empty())
+            ++unknownPerTick.back();
+    }
+    ASSERT_GE(unknownPerTick.size(), 5u);
+    EXPECT_EQ(std::vector<std::size_t>(unknownPerTick.begin() + 1, unknownPerTick.begin() + 5),
+              (std::vector<std::size_t>{8, 24, 8, 48}))
+        << "x where a read failed, nothing unknown where it was read";
+}
+
+TEST_F(MonitorPanelTest, ARecordingEndsWhenTheBoardsLayoutChangesAndSaysSo) {
+    context.runtime.PNPStruct.DIOBytes = 1;
+    context.runtime.CounterBlockCount = 1;
+    QTemporaryDir folder;
+    const QString file = folder.filePath("run.vcd");
+    panel.history->setFileChooser([&](QWidget*) { return file; });
+    panel.ctrCB->click();
+    panel.history->recordAction->trigger();
+    tick();
+    EXPECT_EQ(panel.recordingLabel->text(), "Recording to run.vcd");
+    EXPECT_FALSE(panel.recordingLabel->isHidden());
+
+    context.runtime.CounterBlockCount = 2; // "Read PNP+DEF" or a detection found another board
+    tick();
+    EXPECT_FALSE(panel.history->isRecording());
+    const QString ended = "Recording to run.vcd ended: the board's layout changed";
+    EXPECT_EQ(context.log.lastLine(), ended);
+    EXPECT_EQ(panel.recordingLabel->text(), ended);
+    EXPECT_TRUE(context.errors.isEmpty()) << "no box from a timer tick";
+
+    std::ifstream in(file.toStdString());
+    const std::string vcd(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(vcd.find("block0_ctr2[0]"), std::string::npos);
+    EXPECT_EQ(vcd.find("block1_"), std::string::npos) << "never goes on under the old header";
+    EXPECT_EQ(vcd.back(), '\n') << "the file is ended, what it holds kept";
+
+    // The engineer stopping it is no news for the log.
+    panel.history->recordAction->trigger();
+    tick();
+    const int lines = context.log.count();
+    panel.history->stopRecordingAction->trigger();
+    EXPECT_EQ(context.log.count(), lines);
+    EXPECT_TRUE(panel.recordingLabel->isHidden());
+
+    // Stopped before any tick: still a dump with its header and its end.
+    panel.history->recordAction->trigger();
+    panel.history->stopRecordingAction->trigger();
+    std::ifstream empty(file.toStdString());
+    const std::string header(std::istreambuf_iterator<char>(empty), {});
+    EXPECT_EQ(header.rfind("$date\n", 0), 0u);
+    EXPECT_NE(header.find("$enddefinitions $end\n#0\n"), std::string::npos) << header;
 }
 
 TEST_F(MonitorPanelTest, CounterTableHasOneLinePerBlockAndEveryReadIsReported) {

@@ -187,22 +187,12 @@ TEST(SharedSettingsFolder, TwoSaversAtOnceLoseNoUpdate) {
     const QString path = folder.filePath("settings.json");
     constexpr int saves = 100;
     QProcess first, second;
-    first.start(SETTINGS_WRITER, {path, "values", "First", QString::number(saves)});
-    second.start(SETTINGS_WRITER, {path, "values", "Second", QString::number(saves)});
+    first.start(SETTINGS_WRITER, {path, "values", "Request", QString::number(saves)});
+    second.start(SETTINGS_WRITER, {path, "values", "Index", QString::number(saves)});
     ASSERT_TRUE(first.waitForFinished(120000) && second.waitForFinished(120000));
-    EXPECT_EQ(first.exitCode(), 0) << "a save of the first failed";
-    EXPECT_EQ(second.exitCode(), 0) << "a save of the second failed";
-
-    std::vector<std::string> names;
-    for (const char* saver : {"First", "Second"})
-        for (int n = 0; n < saves; ++n)
-            names.push_back(saver + std::to_string(n));
-    const std::vector<std::string_view> asked(names.begin(), names.end());
-    const auto stored = tools::SettingsStore({path}).read(asked);
-    ASSERT_TRUE(stored);
-    std::vector<std::string> lost;
-    for (const std::string& name : names)
-        if (!config::FindSetting(*stored, name))
-            lost.push_back(name);
-    EXPECT_TRUE(lost.empty()) << lost.size() << " values lost, " << lost.front() << " first";
+    EXPECT_EQ(first.exitCode(), 0) << "1: a save of the first failed, 3: the second undid one";
+    EXPECT_EQ(second.exitCode(), 0) << "1: a save of the second failed, 3: the first undid one";
+    EXPECT_EQ(tools::SettingsStore({path}).read(config::GenericToolValueNames),
+              (config::SettingValues{{"Request", std::uint32_t{saves - 1}},
+                                     {"Index", std::uint32_t{saves - 1}}}));
 }

@@ -1,7 +1,9 @@
+#include "tools/SettingsFolder.h"
 #include "tools/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -19,6 +21,9 @@ const QString keyPath = QString::fromLatin1(
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
+    // The folder is there, as the install makes it.
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(dir.filePath("etest"))); }
+
     QString path() const { return dir.filePath("etest/settings.json"); }
     tools::SettingsStore store() const { return tools::SettingsStore({path()}); }
 
@@ -59,21 +64,44 @@ TEST_F(SettingsStoreTest, FileHoldsTheKeyPathAndTypedValues) {
     EXPECT_EQ(key.value("LastDir").toString(), "I");
 }
 
-TEST_F(SettingsStoreTest, WritingKeepsTheOtherValuesAndKeys) {
-    QDir().mkpath(dir.filePath("etest"));
+TEST_F(SettingsStoreTest, ASaveKeepsTheKnownValuesAndWritesNothingElseCompactly) {
     writeFile(R"({"Other\\Key": {"Keep": 5}, ")" + keyPath.toUtf8().replace("\\", "\\\\") +
-              R"(": {"Request": 1, "Index": 2}})");
+              R"(": {"Request": 1, "Index": 2, "VendorId": "1234", "Foreign": 3}})");
     ASSERT_TRUE(store().write({{"Request", 7u}, {"Autosave", 0u}}));
 
     const auto stored = store().read(config::GenericToolValueNames);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, (SettingValues{{"Request", 7u}, {"Index", 2u}, {"Autosave", 0u}}))
         << "in the order asked for";
-    EXPECT_EQ(fileObject().value("Other\\Key").toObject().value("Keep").toInt(), 5);
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "{\"" + keyPath.toUtf8().replace("\\", "\\\\") +
+                                  R"(":{"Autosave":0,"Index":2,"Request":7,"VendorId":"1234"}})");
+}
+
+TEST_F(SettingsStoreTest, AStoreWithADeepForeignMemberDoesNotBlockLaterSaves) {
+    // About 2 KB that an indenting save would blow up past the store's cap.
+    writeFile("{\"Foreign\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + ", \"" +
+              keyPath.toUtf8().replace("\\", "\\\\") + "\": {\"Index\": 2}}");
+    for (std::uint32_t save = 1; save <= 3; ++save)
+        ASSERT_TRUE(store().write({{"Request", save}})) << "save " << save;
+    EXPECT_EQ(store().read(config::GenericToolValueNames),
+              (SettingValues{{"Request", 3u}, {"Index", 2u}}));
+    EXPECT_FALSE(fileObject().contains("Foreign"));
+}
+
+TEST_F(SettingsStoreTest, ASaveNeverMakesTheFolderAndSaysItWasLost) {
+    const QString missing = dir.filePath("never-installed/settings.json");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(tools::SettingsStore({missing}).write({{"Request", 1u}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The settings were not saved to " + missing.toStdString() + ": the folder " +
+                  dir.filePath("never-installed").toStdString() +
+                  " cannot be opened (No such file or directory).\n");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("never-installed")));
 }
 
 TEST_F(SettingsStoreTest, ValuesOfOtherTypesReadAsSuch) {
-    QDir().mkpath(dir.filePath("etest"));
     writeFile(R"({")" + keyPath.toUtf8().replace("\\", "\\\\") +
               R"(": {"Request": -1, "Value": 1.5, "Index": 4294967296, "WriteData": true,
                     "ReadLen": [1], "LastDir": null, "Autosave": 4294967295}})");
@@ -88,7 +116,6 @@ TEST_F(SettingsStoreTest, ValuesOfOtherTypesReadAsSuch) {
 }
 
 TEST_F(SettingsStoreTest, AnInvalidFileIsNoStoreAndTheNextSaveReplacesIt) {
-    QDir().mkpath(dir.filePath("etest"));
     for (const QByteArray& content :
          {QByteArray("{\"Software\\\\MIRVAK"), QByteArray("[1, 2]"), QByteArray(""),
           QByteArray("{\"Software\\\\MIRVAK\\\\USBTrevalon_ETest\\\\1.0\\\\\": 3}")}) {
@@ -102,6 +129,7 @@ TEST_F(SettingsStoreTest, AnInvalidFileIsNoStoreAndTheNextSaveReplacesIt) {
 
 TEST_F(SettingsStoreTest, AStoreThatCannotBeWrittenSavesNothing) {
     // A file where the store's folder should be: no right, as root too, to make it.
+    QDir(dir.path()).rmdir("etest");
     QFile blocker(dir.filePath("etest"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -177,4 +205,27 @@ TEST_F(SettingsStoreTest, TheNewFilesOfKilledSavesGoAtTheNextSave) {
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "kept") << "a link is removed, not what it points at";
+}
+
+TEST_F(SettingsStoreTest, ASaveLostToItsLockIsSaidOnce) {
+    const std::string folder = dir.filePath("etest").toStdString();
+    const std::string lost = "The settings were not saved to " + path().toStdString() + ": ";
+    {
+        const auto settings = tools::SettingsFolder::open(folder);
+        ASSERT_TRUE(settings);
+        const tools::FileLock held = settings->lock("settings.lock");
+        ASSERT_TRUE(held.held());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store().write({{"Request", 1u}}));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  lost + "another save held settings.lock for 2000 ms.\n");
+    }
+    ASSERT_TRUE(QFile::remove(dir.filePath("etest/settings.lock")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("etest/settings.lock/inside")));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store().write({{"Request", 1u}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              lost + "the lock file " + folder +
+                  "/settings.lock cannot be used (Is a directory).\n");
+    EXPECT_EQ(store().read(config::GenericToolValueNames), std::nullopt);
 }

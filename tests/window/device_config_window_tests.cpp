@@ -7,11 +7,14 @@
 #include "codec/HexCodec.h"
 #include "tools/Memo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 
 using shell::TMainForm;
 using Bytes = std::vector<std::uint8_t>;
@@ -227,4 +230,44 @@ TEST_F(DeviceConfigWindowTest, ATextThatIsNoNumberSendsNothingAndNamesTheText) {
                                          "'G1' is not a valid integer value"}));
     EXPECT_EQ(board->defImage(), before);
     EXPECT_TRUE(log().isEmpty());
+}
+
+// Tab, pressed as a user presses it, from "Read PNP+DEF" through the DEF page.
+TEST_F(DeviceConfigWindowTest, TabGoesThroughTheDefEditorsInPageOrderAndSkipsTheScrollBoxes) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    panel.ReadPNP->click();
+    expectSuccess();
+
+    std::vector<QWidget*> page;
+    for (const auto* edits : {&form.DefDioConEdits, &form.DefDioEdits, &form.DefAdcEdits})
+        page.insert(page.end(), edits->begin(), edits->end());
+    for (const auto& row : form.DefCtrRows)
+        for (std::size_t j = 0; j < 3; ++j)
+            page.insert(page.end(), {row.ModeCombo[j], row.LoadCheck[j], row.LoadEdit[j]});
+    page.insert(page.end(), form.DefDacEdits.begin(), form.DefDacEdits.end());
+    page.insert(page.end(), {panel.defButton, panel.def_DACSetEdit});
+    ASSERT_GT(page.size(), 10u);
+
+    panel.ReadPNP->setFocus();
+    ASSERT_EVENTUALLY_EQ(QApplication::focusWidget(), panel.ReadPNP, 2000);
+    std::vector<QWidget*> reached;
+    for (std::size_t n = 0; n < page.size(); ++n) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    const auto names = [](const std::vector<QWidget*>& widgets) {
+        QStringList list;
+        for (const QWidget* w : widgets)
+            list << (w ? w->objectName() + "@" + w->parentWidget()->objectName() : "none");
+        return list.join(' ').toStdString();
+    };
+    EXPECT_EQ(names(reached), names(page));
+
+    // No scroll box anywhere in the window is a stop of the chain.
+    for (const QScrollArea* box : form.findChildren<QScrollArea*>()) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->focusPolicy(), Qt::NoFocus);
+    }
 }

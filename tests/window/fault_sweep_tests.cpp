@@ -604,7 +604,8 @@ std::vector<Row> Handlers() {
          true,
          {"ListData"},
          [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); },
-         {{"Nothing", vendor::EepromRequest, 0, 0,
+         // No byte came: the read failed, and the line shows the 00 it holds.
+         {{"Nothing", vendor::EepromRequest, 0, result::ShortRead,
            [](SweepTest& t) { t.expectLogAdded({"0x1E05: 00"}); }}}},
         {"WriteByte",
          "writeBtnClick",

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +136,8 @@ TEST_F(GenericToolWindowTest, PresetsStageRequestsTheSimulatedBoardAnswers) {
 
 TEST_F(GenericToolWindowTest, FieldsAsLeftAfterARestartOfTheWindow) {
     bus.plug();
+    // The machine-wide folder is the install's to make; saves only write into it.
+    ASSERT_TRUE(QDir(settingsDir.path()).mkdir("machine"));
     const shell::SettingsLocation location{settingsDir.filePath("machine/settings.json")};
     std::optional<TMainForm> form;
     form.emplace(library, location, boxes);

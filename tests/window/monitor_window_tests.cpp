@@ -1,6 +1,7 @@
 // The live monitor and the counter tools on the simulated board, through the window, as an
 // engineer tries them: turn the monitors on, program a counter, start an output frequency.
 
+#include "EventualChecks.h"
 #include "WindowFixture.h"
 
 #include "config/TimelineColumns.h"
@@ -11,12 +12,10 @@
 #include <QAction>
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -32,13 +31,6 @@ protected:
         form.deviceConfigPanel->ReadPNP->click();
     }
 
-    // Lets the window's own timers tick for a while, in an event loop of its own (a test's
-    // wait sleeps between its rounds of events).
-    static void runFor(std::chrono::milliseconds time) {
-        QEventLoop loop;
-        QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
     static QStringList lines(const QLabel* label) { return label->text().split('\n'); }
 
     std::shared_ptr<device::sim::FirmwareModel> board;
@@ -56,10 +48,10 @@ TEST_F(MonitorWindowTest, TheMonitorsShowChangingDioBytesAndCounters) {
     monitor.ltchCB->click();
     monitor.debCB->click();
     monitor.ctrCB->click();
-    runFor(std::chrono::milliseconds(20));
+    ASSERT_EVENTUALLY(lines(monitor.dioLabel).size() == 5 && lines(monitor.ctrLabel).size() == 3,
+                      5000);
 
     const QStringList dio = lines(monitor.dioLabel);
-    ASSERT_EQ(dio.size(), 5) << monitor.dioLabel->text().toStdString();
     const QStringList labels{" Raw  ", " L Raw", " L Low", " L Hi ", " DEB  "};
     for (int n = 0; n < 5; ++n) {
         EXPECT_TRUE(dio[n].endsWith(labels[n])) << dio[n].toStdString();
@@ -71,32 +63,34 @@ TEST_F(MonitorWindowTest, TheMonitorsShowChangingDioBytesAndCounters) {
     EXPECT_TRUE(table[1].startsWith("block 0: "));
     EXPECT_EQ(form.pnpTimer->Tag, 0u) << "the counter reads succeed";
 
-    // The walking input moves on every quarter of a second; the counters never rest.
-    QSet<QString> rawLines{dio[0]};
-    for (int sample = 0; sample < 8; ++sample) {
-        runFor(device::sim::SimulatedDio::StepTime / 4);
-        rawLines.insert(lines(monitor.dioLabel)[0]);
-    }
-    EXPECT_GE(rawLines.size(), 2);
-    EXPECT_NE(lines(monitor.ctrLabel)[1], table[1]);
+    // The walking input moves on; the counters never rest.
+    const auto stepMs = std::chrono::milliseconds(device::sim::SimulatedDio::StepTime).count();
+    ASSERT_EVENTUALLY(lines(monitor.dioLabel)[0] != dio[0], 4 * stepMs + 5000);
+    ASSERT_EVENTUALLY(lines(monitor.ctrLabel)[1] != table[1], 5000);
 }
 
 // What the timeline reads under its cursor at the newest sample is what the labels show.
 TEST_F(MonitorWindowTest, TheTimelineShowsTheWalkingBitAndTheCountersTheMonitorRead) {
     tools::MonitorPanel& monitor = *form.monitorPanel;
+    const config::MonitorSamples& samples = monitor.history->samples();
+    const std::int64_t step =
+        std::chrono::microseconds(device::sim::SimulatedDio::StepTime).count();
     monitor.dioCB->click();
     monitor.ctrCB->click();
-    runFor(3 * device::sim::SimulatedDio::StepTime);
+    ASSERT_EVENTUALLY(!samples.empty() &&
+                          samples.micros(samples.endSequence() - 1) - samples.originMicros() >=
+                              3 * step,
+                      3 * step / 1000 + 5000);
     monitor.dioCB->click();
     monitor.ctrCB->click();
-    runFor(std::chrono::milliseconds(5)); // the ticks stop with the labels as last read
+    // The ticks stop with the labels as last read.
+    ASSERT_EVENTUALLY(!form.daqTimer->isActive(), 5000);
 
     monitor.ctrBox->actions().at(0)->trigger(); // "Show timeline"
     tools::TimelineWindow* timeline = monitor.history->timeline();
     ASSERT_NE(timeline, nullptr);
     tools::TimelineView& view = *timeline->view;
     ASSERT_EQ(view.lanes().size(), 32u + 3);
-    const config::MonitorSamples& samples = monitor.history->samples();
     const std::int64_t newest = samples.micros(samples.endSequence() - 1);
     view.setCursorMicros(newest);
 
@@ -116,13 +110,8 @@ TEST_F(MonitorWindowTest, TheTimelineShowsTheWalkingBitAndTheCountersTheMonitorR
     // The bit walked while the monitor ran: some lane reads otherwise a step earlier.
     int changed = 0;
     for (const config::SampleLane& lane : view.lanes())
-        changed +=
-            !lane.isCounter() &&
-            config::LaneValueAt(samples, lane, newest) !=
-                config::LaneValueAt(
-                    samples, lane,
-                    newest -
-                        std::chrono::microseconds(device::sim::SimulatedDio::StepTime).count());
+        changed += !lane.isCounter() && config::LaneValueAt(samples, lane, newest) !=
+                                            config::LaneValueAt(samples, lane, newest - step);
     EXPECT_GE(changed, 1);
 }
 
@@ -141,19 +130,23 @@ TEST_F(MonitorWindowTest, ProgrammingACounterChangesWhatTheMonitorShows) {
     tools.ctrModeEdit->setText("5");
     tools.ctrLoadEdit->setText("beef");
     tools.ctrModeLost->click();
-    runFor(std::chrono::milliseconds(10));
-    const QString line = lines(monitor.ctrLabel)[1];
-    EXPECT_TRUE(line.startsWith("block 0: 1234 ")) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(" BEEF ")) << line.toStdString();
+    const auto line = [&] { return lines(monitor.ctrLabel).value(1); };
+    ASSERT_EVENTUALLY(line().startsWith("block 0: 1234 ") && line().endsWith(" BEEF "), 5000)
+        << line().toStdString();
 
-    // A mode alone stops counter 1 where it is.
+    // A mode alone stops counter 1 where it is: the samples after it all read the same.
     tools.ctrEdit->setText("1");
     tools.ctrModeEdit->setText("2");
     tools.ctrModeOnly->click();
-    runFor(std::chrono::milliseconds(5));
-    const QString stopped = lines(monitor.ctrLabel)[1];
-    runFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(lines(monitor.ctrLabel)[1], stopped);
+    const config::MonitorSamples& samples = monitor.history->samples();
+    const std::uint64_t afterMode = samples.endSequence();
+    ASSERT_EVENTUALLY(samples.endSequence() >= afterMode + 1, 5000);
+    const QString stopped = line();
+    const std::uint16_t held = samples.counter(samples.endSequence() - 1, 1);
+    ASSERT_EVENTUALLY(samples.endSequence() >= afterMode + 20, 5000);
+    for (std::uint64_t sequence = afterMode + 1; sequence < samples.endSequence(); ++sequence)
+        ASSERT_EQ(samples.counter(sequence, 1), held) << "sample " << sequence;
+    EXPECT_EQ(line(), stopped);
     EXPECT_TRUE(boxes.errors.isEmpty());
 }
 
@@ -172,21 +165,21 @@ TEST_F(MonitorWindowTest, StartingAnOutputFrequencyShowsTheFrequencyTheBoardCanM
 }
 
 TEST_F(MonitorWindowTest, TheMonitorTimerRunsOnlyWhileAMonitorIsOn) {
-    runFor(std::chrono::milliseconds(10));
-    EXPECT_FALSE(form.daqTimer->isActive()) << "nothing to watch";
+    ASSERT_EVENTUALLY(!form.daqTimer->isActive(), 5000); // nothing to watch
 
     tools::MonitorPanel& monitor = *form.monitorPanel;
+    const config::MonitorSamples& samples = monitor.history->samples();
     monitor.ctrCB->click();
     EXPECT_TRUE(form.daqTimer->isActive());
     monitor.dioCB->click();
     monitor.ctrCB->click();
-    runFor(std::chrono::milliseconds(10));
+    const std::uint64_t dioAlone = samples.endSequence();
+    ASSERT_EVENTUALLY(samples.endSequence() >= dioAlone + 3, 5000);
     EXPECT_TRUE(form.daqTimer->isActive()) << "the DIO monitor is still on";
     const QString shown = monitor.dioLabel->text();
     EXPECT_FALSE(shown.isEmpty());
 
     monitor.dioCB->click();
-    runFor(std::chrono::milliseconds(10));
-    EXPECT_FALSE(form.daqTimer->isActive());
+    ASSERT_EVENTUALLY(!form.daqTimer->isActive(), 5000);
     EXPECT_EQ(monitor.dioLabel->text(), shown) << "the label keeps its last text";
 }

@@ -1,5 +1,8 @@
 #include "BoardStateFile.h"
 
+#include "files/FileLock.h"
+#include "files/UserFiles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,12 +14,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifdef _WIN32
-#include "device/windows/CheckedFile.h"
-
-#include <random>
-#endif
 
 namespace device::sim {
 
@@ -127,13 +124,9 @@ std::uint16_t WordOf(const json& object, const char* name) {
     return word;
 }
 
-std::string SystemError(const std::string& what, const std::filesystem::path& file) {
-    return what + " " + file.string() + ": " + std::strerror(errno);
-}
-
-} // namespace
-
-std::string BoardStateText(const FirmwareModel& board) {
+// One board's members, at the top of the file for the first board and in "otherBoards" for
+// the others.
+nlohmann::ordered_json BoardEntry(const FirmwareModel& board) {
     const FirmwareModel::State state = board.state();
     const BoardDescription& description = board.description();
     nlohmann::ordered_json eeprom = nlohmann::ordered_json::array();
@@ -152,9 +145,7 @@ std::string BoardStateText(const FirmwareModel& board) {
                                       static_cast<std::uint8_t>(description.productId)};
     std::string productIdText = HexOf(productId);
     std::erase(productIdText, ' ');
-    const nlohmann::ordered_json file = {
-        {"format", kFormat},
-        {"version", kVersion},
+    return {
         {"board",
          {{"productId", productIdText},
           {"dioBytes", description.dioByteCount},
@@ -166,22 +157,13 @@ std::string BoardStateText(const FirmwareModel& board) {
         {"dioOutputMask", state.dioOutputMask},
         {"counters", counters},
     };
-    return file.dump(2) + "\n";
 }
 
-void RestoreBoardState(FirmwareModel& board, std::string_view text) {
-    const json file = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (file.is_discarded())
-        Refuse("it is not JSON");
-    if (!file.is_object() || !file.contains("format") || file["format"] != kFormat)
-        Refuse("it is not a simulated board's state");
-    if (const json& version = Member(file, "version"); version != kVersion)
-        Refuse("its version is " + version.dump() + "; this program reads version " +
-               std::to_string(kVersion));
-
+// The state in entry for board, or BoardStateError.
+FirmwareModel::State StateOf(const FirmwareModel& board, const json& entry) {
     // A state belongs to one kind of board.
     const BoardDescription& description = board.description();
-    const json& kept = Member(file, "board");
+    const json& kept = Member(entry, "board");
     if (!kept.is_object())
         Refuse("\"board\" is not an object");
     if (WordOf(kept, "productId") != description.productId ||
@@ -191,10 +173,10 @@ void RestoreBoardState(FirmwareModel& board, std::string_view text) {
 
     const FirmwareModel::State now = board.state();
     FirmwareModel::State state;
-    const std::vector<std::uint8_t> identity = BytesOf(file, "identity", state.identity.size());
+    const std::vector<std::uint8_t> identity = BytesOf(entry, "identity", state.identity.size());
     std::copy(identity.begin(), identity.end(), state.identity.begin());
 
-    const json& eeprom = Member(file, "eeprom");
+    const json& eeprom = Member(entry, "eeprom");
     const std::size_t rows = now.eeprom.size() / kEepromRowBytes;
     if (!eeprom.is_array() || eeprom.size() != rows)
         Refuse("\"eeprom\" is not a list of " + std::to_string(rows) + " rows");
@@ -202,150 +184,182 @@ void RestoreBoardState(FirmwareModel& board, std::string_view text) {
         const std::vector<std::uint8_t> bytes = BytesIn(eeprom[row], "eeprom", kEepromRowBytes);
         state.eeprom.insert(state.eeprom.end(), bytes.begin(), bytes.end());
     }
-    state.defImage = BytesOf(file, "defImage", now.defImage.size());
-    state.dioOutputs = BytesOf(file, "dioOutputs", now.dioOutputs.size());
-    state.dioOutputMask = static_cast<std::uint8_t>(NumberOf(file, "dioOutputMask", 0xFF));
+    state.defImage = BytesOf(entry, "defImage", now.defImage.size());
+    state.dioOutputs = BytesOf(entry, "dioOutputs", now.dioOutputs.size());
+    state.dioOutputMask = static_cast<std::uint8_t>(NumberOf(entry, "dioOutputMask", 0xFF));
 
-    const json& counters = Member(file, "counters");
+    const json& counters = Member(entry, "counters");
     if (!counters.is_array() || counters.size() != now.counters.size())
         Refuse("\"counters\" is not a list of " + std::to_string(now.counters.size()) +
                " counters");
     for (const json& counter : counters)
         state.counters.push_back(CounterOf(counter));
-
-    try {
-        board.restore(state);
-    } catch (const std::invalid_argument& unfit) {
-        Refuse(unfit.what());
-    }
+    return state;
 }
 
-bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file) {
-#ifdef _WIN32
-    const device::windows::OpenResult opened =
-        device::windows::OpenCheckedFile(file.string(), device::windows::Access::Read);
-    const int descriptor = opened.descriptor;
-    if (descriptor < 0) {
-        if (opened.missing)
-            return false;
-        if (opened.isLink)
-            Refuse(file.string() + " is a symbolic link");
-        Refuse("cannot open " + file.string() + ": " + opened.why);
-    }
-#else
-    // Non-blocking, so that a FIFO planted at the name cannot hold the start.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT)
-            return false;
-        if (errno == ELOOP)
-            Refuse(file.string() + " is a symbolic link");
-        Refuse(SystemError("cannot open", file));
-    }
-#endif
-    std::string text;
-    struct stat status {};
-    bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular) {
-        // One byte more than allowed tells a file that is too large.
-        text.resize(MaxBoardStateFileBytes + 1);
-        std::size_t filled = 0;
-        while (filled < text.size()) {
-            const ssize_t got = ::read(descriptor, text.data() + filled, text.size() - filled);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                regular = got == 0;
-                break;
-            }
-            filled += static_cast<std::size_t>(got);
+// The entries of a file: the first board's at the top, the others' after it.
+std::vector<const json*> EntriesOf(const json& file) {
+    if (!file.is_object() || !file.contains("format") || file["format"] != kFormat)
+        Refuse("it is not a simulated board's state");
+    if (const json& version = Member(file, "version"); version != kVersion)
+        Refuse("its version is " + files::BriefJson(version) + "; this program reads version " +
+               std::to_string(kVersion));
+    std::vector<const json*> entries{&file};
+    if (const auto others = file.find("otherBoards"); others != file.end()) {
+        if (!others->is_array())
+            Refuse("\"otherBoards\" is not a list");
+        for (const json& other : *others) {
+            if (!other.is_object())
+                Refuse("a board in \"otherBoards\" is not an object");
+            entries.push_back(&other);
         }
-        text.resize(filled);
     }
-    const int readError = errno;
-    ::close(descriptor);
-    if (!S_ISREG(status.st_mode))
-        Refuse(file.string() + " is not a regular file");
-    if (!regular) {
-        errno = readError;
-        Refuse(SystemError("cannot read", file));
-    }
-    if (text.size() > MaxBoardStateFileBytes)
-        Refuse(file.string() + " is larger than a board's state can be");
+    return entries;
+}
+
+} // namespace
+
+std::string BoardStateText(std::span<const FirmwareModel* const> boards,
+                           const std::vector<std::string>& laterEntries) {
+    nlohmann::ordered_json file = {{"format", kFormat}, {"version", kVersion}};
+    if (!boards.empty())
+        file.update(BoardEntry(*boards.front()));
+    nlohmann::ordered_json others = nlohmann::ordered_json::array();
+    for (const FirmwareModel* board : boards.subspan(boards.empty() ? 0 : 1))
+        others.push_back(BoardEntry(*board));
+    for (const std::string& entry : laterEntries)
+        others.push_back(nlohmann::ordered_json::parse(entry));
+    if (!others.empty())
+        file["otherBoards"] = others;
+    return file.dump(2) + "\n";
+}
+
+std::string BoardStateText(const FirmwareModel& board) {
+    const FirmwareModel* const boards[] = {&board};
+    return BoardStateText(boards);
+}
+
+std::vector<std::string> RestoreBoardState(std::span<FirmwareModel* const> boards,
+                                           std::string_view text) {
+    json file;
     try {
-        RestoreBoardState(board, text);
+        file = files::ParseBoundedJson(text);
+    } catch (const files::FileError& error) {
+        Refuse(error.what());
+    }
+    const std::vector<const json*> entries = EntriesOf(file);
+    std::vector<FirmwareModel::State> states;
+    for (std::size_t n = 0; n < boards.size() && n < entries.size(); ++n) {
+        try {
+            states.push_back(StateOf(*boards[n], *entries[n]));
+        } catch (const BoardStateError& error) {
+            if (n == 0)
+                throw;
+            Refuse("board " + std::to_string(n) + ": " + error.what());
+        }
+    }
+    // All or nothing: a board that cannot take its state puts the others back.
+    std::vector<FirmwareModel::State> before;
+    for (std::size_t n = 0; n < states.size(); ++n) {
+        before.push_back(boards[n]->state());
+        try {
+            boards[n]->restore(states[n]);
+        } catch (const std::invalid_argument& unfit) {
+            for (std::size_t back = 0; back < n; ++back)
+                boards[back]->restore(before[back]);
+            Refuse((n == 0 ? "" : "board " + std::to_string(n) + ": ") + unfit.what());
+        }
+    }
+    std::vector<std::string> later;
+    for (std::size_t n = boards.size(); n < entries.size(); ++n)
+        later.push_back(entries[n]->dump());
+    return later;
+}
+
+void RestoreBoardState(FirmwareModel& board, std::string_view text) {
+    FirmwareModel* const boards[] = {&board};
+    RestoreBoardState(boards, text);
+}
+
+namespace {
+
+const files::ReadLimit kStateLimit{MaxBoardStateFileBytes, "a board's state"};
+const files::WriteOptions kStateWrite{.kind = files::FileKind::Json,
+                                      .rootMayRewriteOthersFile = true};
+
+std::optional<std::vector<std::string>> LoadFile(std::span<FirmwareModel* const> boards,
+                                                 const std::filesystem::path& file) {
+    std::optional<std::string> text;
+    try {
+        text = files::ReadUserFileIfPresent(file, kStateLimit);
+    } catch (const files::FileError& error) {
+        Refuse(error.what());
+    }
+    if (!text)
+        return std::nullopt;
+    try {
+        return RestoreBoardState(boards, *text);
     } catch (const BoardStateError& error) {
         Refuse(file.string() + " cannot be taken up: " + error.what());
     }
-    return true;
+}
+
+void SaveText(const std::string& text, const std::filesystem::path& file) {
+    try {
+        files::WriteWholeFile(file, text, kStateWrite);
+    } catch (const files::FileError& error) {
+        Refuse(std::string("cannot save the board's state: ") + error.what());
+    }
+}
+
+std::vector<const FirmwareModel*> Constant(std::span<FirmwareModel* const> boards) {
+    return {boards.begin(), boards.end()};
+}
+
+} // namespace
+
+bool LoadBoardStateFile(FirmwareModel& board, const std::filesystem::path& file) {
+    FirmwareModel* const boards[] = {&board};
+    return LoadFile(boards, file).has_value();
 }
 
 void SaveBoardStateFile(const FirmwareModel& board, const std::filesystem::path& file) {
-    const std::string text = BoardStateText(board);
-#ifdef _WIN32
-    // CREATE_NEW opens only a name that is not there: nothing planted there is opened.
-    std::string temporary = file.string() + ".";
-    std::random_device random;
-    for (int letter = 0; letter < 6; ++letter)
-        temporary += static_cast<char>('a' + random() % 26);
-    const device::windows::OpenResult created =
-        device::windows::OpenCheckedFile(temporary, device::windows::Access::CreateNew);
-    const int descriptor = created.descriptor;
-    if (descriptor < 0)
-        Refuse("cannot write next to " + file.string() + ": " + created.why);
-#else
-    // mkstemp creates the name exclusively: nothing planted there is opened.
-    std::string temporary = file.string() + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        Refuse(SystemError("cannot write next to", file));
-#endif
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        const ssize_t put = ::write(descriptor, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        ok = put > 0;
-        if (ok)
-            written += static_cast<std::size_t>(put);
-    }
-#ifdef _WIN32
-    ok = ok && device::windows::SyncFile(descriptor);
-#else
-    ok = ok && ::fsync(descriptor) == 0;
-#endif
-    int error = errno;
-    if (::close(descriptor) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-#ifdef _WIN32
-    const std::string replaceFailure =
-        ok ? device::windows::ReplaceName(temporary, file.string()) : "";
-    if (ok && replaceFailure.empty())
-        return;
-    if (ok) {
-        ::unlink(temporary.c_str());
-        Refuse("cannot save the board's state to " + file.string() + ": " + replaceFailure);
-    }
-#else
-    // rename replaces the name itself, never what a link there points to.
-    if (ok && ::rename(temporary.c_str(), file.c_str()) == 0)
-        return;
-#endif
-    if (ok)
-        error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    Refuse(SystemError("cannot save the board's state to", file));
+    SaveText(BoardStateText(board), file);
 }
 
-int RunWithBoardState(FirmwareModel& board, const std::filesystem::path& file,
-                      const char* programName, const std::function<int()>& program) {
+std::filesystem::path BoardStateLockFile(const std::filesystem::path& file) {
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    return lock;
+}
+
+int RunWithBoardState(std::span<FirmwareModel* const> boards, const std::filesystem::path& file,
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld) {
+    if (file.empty())
+        return program();
+    // Held until the state is saved, so that a run starting meanwhile cannot take up the
+    // state before this one's changes are in it.
+    std::optional<files::FileLock> lock;
+    std::vector<std::string> laterEntries;
+    std::string before;
     try {
-        if (!file.empty())
-            LoadBoardStateFile(board, file);
+        try {
+            lock = files::FileLock::tryTake(BoardStateLockFile(file));
+        } catch (const files::FileError& error) {
+            Refuse(error.what());
+        }
+        if (!lock) {
+            if (whenHeld.said)
+                std::fprintf(stderr, "%s: %s is in use by another run\n", programName,
+                             file.string().c_str());
+            return whenHeld.exitCode;
+        }
+        const auto loaded = LoadFile(boards, file);
+        if (loaded)
+            laterEntries = *loaded;
+        // What the file holds now, or would hold: a run that changes nothing writes nothing.
+        before = BoardStateText(Constant(boards), laterEntries);
     } catch (const BoardStateError& error) {
         // Starting from the factory state would overwrite the file at the end: it stays as it
         // is, for a look at it.
@@ -353,14 +367,23 @@ int RunWithBoardState(FirmwareModel& board, const std::filesystem::path& file,
         return 2;
     }
     const int exitCode = program();
+    const std::string after = BoardStateText(Constant(boards), laterEntries);
+    if (after == before)
+        return exitCode;
     try {
-        if (!file.empty())
-            SaveBoardStateFile(board, file);
+        SaveText(after, file);
     } catch (const BoardStateError& error) {
         std::fprintf(stderr, "%s: %s\n", programName, error.what());
         return 1;
     }
     return exitCode;
+}
+
+int RunWithBoardState(FirmwareModel& board, const std::filesystem::path& file,
+                      const char* programName, const std::function<int()>& program,
+                      WhenStateHeld whenHeld) {
+    FirmwareModel* const boards[] = {&board};
+    return RunWithBoardState(boards, file, programName, program, whenHeld);
 }
 
 } // namespace device::sim

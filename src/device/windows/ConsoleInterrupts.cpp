@@ -7,18 +7,23 @@ namespace device::windows {
 namespace {
 
 volatile std::sig_atomic_t* stopFlag = nullptr;
+HANDLE wakeEvent = nullptr;
 
 // Runs on a thread the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || !stopFlag)
         return FALSE;
     *stopFlag = 1;
+    if (wakeEvent)
+        ::SetEvent(wakeEvent);
     return TRUE;
 }
 
 } // namespace
 
 ConsoleInterrupts::ConsoleInterrupts(volatile std::sig_atomic_t& stopRequested) {
+    wake_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wakeEvent = wake_;
     stopFlag = &stopRequested;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
@@ -26,6 +31,9 @@ ConsoleInterrupts::ConsoleInterrupts(volatile std::sig_atomic_t& stopRequested) 
 ConsoleInterrupts::~ConsoleInterrupts() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     stopFlag = nullptr;
+    wakeEvent = nullptr;
+    if (wake_)
+        ::CloseHandle(wake_);
 }
 
 } // namespace device::windows

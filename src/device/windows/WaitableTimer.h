@@ -15,8 +15,9 @@ public:
     WaitableTimer(const WaitableTimer&) = delete;
     WaitableTimer& operator=(const WaitableTimer&) = delete;
 
-    // Returns at until or soon after it; at once when until has passed.
-    void sleepUntil(std::chrono::steady_clock::time_point until);
+    // Returns at until or soon after it; at once when until has passed. A wake event (a
+    // Windows event handle) set meanwhile ends the sleep early: true then.
+    bool sleepUntil(std::chrono::steady_clock::time_point until, void* wake = nullptr);
 
 private:
     void* timer_ = nullptr;

@@ -1,8 +1,11 @@
-#include "config/VcdWriter.h"
+#include "recording/VcdWriter.h"
 
 #include <algorithm>
 
-namespace config {
+namespace recording {
+
+using config::SampleGroup;
+using config::SampleGroupCount;
 
 namespace {
 
@@ -25,14 +28,34 @@ const char* groupName(SampleGroup group) {
     return names[static_cast<std::size_t>(group)];
 }
 
-} // namespace
-
-VcdWriter::VcdWriter(const SampleLayout& layout, Sink sink, std::string_view date)
-    : sink_(std::move(sink)) {
-    declare(layout, date);
+// '0' or '1', or 'x' where the sample did not read the value.
+char bitOf(const config::MonitorSample& sample, SampleGroup group, std::size_t index,
+           unsigned bit) {
+    if (!sample.wasRead(group))
+        return 'x';
+    unsigned value = 0;
+    if (group == SampleGroup::Counters) {
+        if (index >= sample.counters.size())
+            return 'x';
+        value = sample.counters[index];
+    } else {
+        const std::span<const std::uint8_t> bytes = sample.bytes(group);
+        if (index >= bytes.size())
+            return 'x';
+        value = bytes[index];
+    }
+    return (value >> bit) & 1u ? '1' : '0';
 }
 
-void VcdWriter::declare(const SampleLayout& layout, std::string_view date) {
+} // namespace
+
+VcdWriter::VcdWriter(const RecordingShape& shape, TextOut out, std::string_view date)
+    : out_(std::move(out)) {
+    declare(shape, date);
+}
+
+void VcdWriter::declare(const RecordingShape& shape, std::string_view date) {
+    const config::SampleLayout& layout = shape.layout;
     pending_ += "$date\n   ";
     pending_ += date;
     pending_ +=
@@ -43,24 +66,28 @@ void VcdWriter::declare(const SampleLayout& layout, std::string_view date) {
         pending_ += "$var wire 1 " + variable.id + ' ' + name + " $end\n";
         variables_.push_back(std::move(variable));
     };
+    const auto declared = [&](SampleGroup group) { return shape.groups & config::groupBit(group); };
     pending_ += "$scope module dio $end\n";
     for (std::size_t g = 0; g + 1 < SampleGroupCount; ++g) {
         const auto group = static_cast<SampleGroup>(g);
+        if (!declared(group))
+            continue;
         for (std::size_t byte = 0; byte < layout.bytes(group); ++byte)
-            for (unsigned bit = 0; bit < 8; ++bit)
+            for (unsigned bit = 8; bit-- > 0;)
                 add(group, byte, bit,
                     groupName(group) + std::to_string(byte) + '[' + std::to_string(bit) + ']');
     }
     pending_ += "$upscope $end\n$scope module counters $end\n";
-    for (std::size_t counter = 0; counter < layout.counters(); ++counter)
-        for (unsigned bit = 16; bit-- > 0;)
-            add(SampleGroup::Counters, counter, bit,
-                "block" + std::to_string(counter / 3) + "_ctr" + std::to_string(counter % 3) + '[' +
-                    std::to_string(bit) + ']');
+    if (declared(SampleGroup::Counters))
+        for (std::size_t counter = 0; counter < layout.counters(); ++counter)
+            for (unsigned bit = 16; bit-- > 0;)
+                add(SampleGroup::Counters, counter, bit,
+                    "block" + std::to_string(counter / 3) + "_ctr" + std::to_string(counter % 3) +
+                        '[' + std::to_string(bit) + ']');
     pending_ += "$upscope $end\n$upscope $end\n$enddefinitions $end\n";
 }
 
-void VcdWriter::write(const MonitorSample& sample) {
+void VcdWriter::write(const config::MonitorSample& sample) {
     if (failed_)
         return;
     if (!started_) {
@@ -69,17 +96,10 @@ void VcdWriter::write(const MonitorSample& sample) {
     }
     // A clock that steps back does not take the dump back with it.
     const std::int64_t time = std::max(sample.micros - origin_, lastTime_);
-    std::string changes;
+    std::string& changes = changes_;
+    changes.clear();
     for (Variable& variable : variables_) {
-        char value = 'x';
-        if (variable.group == SampleGroup::Counters) {
-            if (variable.index < sample.counters.size())
-                value = (sample.counters[variable.index] >> variable.bit) & 1u ? '1' : '0';
-        } else {
-            const std::span<const std::uint8_t> bytes = sample.bytes(variable.group);
-            if (variable.index < bytes.size())
-                value = (bytes[variable.index] >> variable.bit) & 1u ? '1' : '0';
-        }
+        const char value = bitOf(sample, variable.group, variable.index, variable.bit);
         if (value == variable.last)
             continue;
         variable.last = value;
@@ -102,7 +122,7 @@ void VcdWriter::write(const MonitorSample& sample) {
     }
 }
 
-std::uint64_t VcdWriter::writeNew(const MonitorSamples& ring) {
+std::uint64_t VcdWriter::writeNew(const config::MonitorSamples& ring) {
     if (!sequenceKnown_) {
         nextSequence_ = ring.endSequence();
         sequenceKnown_ = true;
@@ -130,8 +150,8 @@ bool VcdWriter::finish(std::int64_t endMicros) {
 void VcdWriter::flush() {
     if (failed_ || pending_.empty())
         return;
-    failed_ = !sink_(pending_);
+    failed_ = !out_(pending_);
     pending_.clear();
 }
 
-} // namespace config
+} // namespace recording
