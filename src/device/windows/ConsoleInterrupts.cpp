@@ -7,15 +7,15 @@ namespace device::windows {
 namespace {
 
 volatile std::sig_atomic_t* stopFlag = nullptr;
-HANDLE wakeEvent = nullptr;
+HANDLE wakeHandle = nullptr;
 
 // Runs on a thread the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || !stopFlag)
         return FALSE;
     *stopFlag = 1;
-    if (wakeEvent)
-        ::SetEvent(wakeEvent);
+    if (wakeHandle)
+        ::SetEvent(wakeHandle);
     return TRUE;
 }
 
@@ -23,7 +23,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 ConsoleInterrupts::ConsoleInterrupts(volatile std::sig_atomic_t& stopRequested) {
     wake_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    wakeEvent = wake_;
+    wakeHandle = wake_;
     stopFlag = &stopRequested;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
@@ -31,7 +31,7 @@ ConsoleInterrupts::ConsoleInterrupts(volatile std::sig_atomic_t& stopRequested) 
 ConsoleInterrupts::~ConsoleInterrupts() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     stopFlag = nullptr;
-    wakeEvent = nullptr;
+    wakeHandle = nullptr;
     if (wake_)
         ::CloseHandle(wake_);
 }
