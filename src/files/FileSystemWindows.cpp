@@ -85,19 +85,17 @@ std::optional<FileFacts> FactsOf(HANDLE file, SystemFailure& failure) {
                  : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? FileFacts::Type::Folder
                                                              : FileFacts::Type::Plain;
     facts.links = information.nNumberOfLinks;
-    facts.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                 information.nFileSizeLow;
+    facts.size =
+        (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return facts;
 }
 
 // The name itself, a reparse point (a symbolic link, a junction) never gone through.
 HANDLE OpenName(const std::filesystem::path& path, DWORD rights, DWORD disposition,
                 SystemFailure& failure) {
-    const HANDLE file =
-        ::CreateFileW(path.c_str(), rights, kShareAll, nullptr, disposition,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
-                          FILE_FLAG_BACKUP_SEMANTICS,
-                      nullptr);
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), rights, kShareAll, nullptr, disposition,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         failure = FailureOf(::GetLastError());
     return file;
@@ -110,9 +108,9 @@ OpenFile DescriptorOf(HANDLE file, int flags, SystemFailure& failure) {
     const std::optional<FileFacts> facts = FactsOf(file, failure);
     if (!facts || facts->type != FileFacts::Type::Plain) {
         if (facts) {
-            failure = SystemFailure{facts->type == FileFacts::Type::Link
-                                        ? "it is a symbolic link"
-                                        : "it is not a plain file"};
+            failure =
+                SystemFailure{facts->type == FileFacts::Type::Link ? "it is a symbolic link"
+                                                                   : "it is not a plain file"};
             failure.isLink = facts->type == FileFacts::Type::Link;
         }
         ::CloseHandle(file);
@@ -278,9 +276,9 @@ std::optional<Folder> Folder::reach(const std::filesystem::path& folder, SystemF
     if (reached.empty())
         reached = ".";
     // Held without sharing its deletion, the folder cannot be renamed or swapped meanwhile.
-    const HANDLE held = ::CreateFileW(reached.c_str(), FILE_LIST_DIRECTORY,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE held =
+        ::CreateFileW(reached.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         failure = FailureOf(::GetLastError());
         failure.text = folder.string() + ": " + failure.text;

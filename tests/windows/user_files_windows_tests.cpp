@@ -22,8 +22,8 @@ namespace {
 class UserFilesOnWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("user-files-" + std::to_string(::GetCurrentProcessId()));
+        folder_ =
+            fs::temp_directory_path() / ("user-files-" + std::to_string(::GetCurrentProcessId()));
         fs::create_directories(folder_);
         put("plain.json", "{\"old\": 1}\n");
     }
@@ -50,8 +50,8 @@ protected:
 };
 
 TEST_F(UserFilesOnWindows, DevicesFoldersOtherNamesAndMissingFoldersAreRefusedByEveryUse) {
-    ASSERT_TRUE(::CreateHardLinkW(at("other-name.json").c_str(), at("plain.json").c_str(),
-                                  nullptr));
+    ASSERT_TRUE(
+        ::CreateHardLinkW(at("other-name.json").c_str(), at("plain.json").c_str(), nullptr));
     fs::create_directory(at("folder"));
     const files::ReadLimit limit{1000};
     const std::function<void(const fs::path&)> uses[] = {
@@ -93,7 +93,8 @@ TEST_F(UserFilesOnWindows, ReadsAreBoundedAndAFileOfAnotherKindIsKeptUnlessForce
     EXPECT_EQ(refusalOf([&] { files::WriteWholeFile(at("plain.json"), "$date", vcd); }).first,
               Refusal::OtherKind);
     EXPECT_EQ(contents("plain.json"), "{\"old\": 1}\n");
-    files::WriteWholeFile(at("plain.json"), "$date\n", {.kind = files::FileKind::Vcd, .force = true});
+    files::WriteWholeFile(at("plain.json"), "$date\n",
+                          {.kind = files::FileKind::Vcd, .force = true});
     EXPECT_EQ(contents("plain.json"), "$date\n") << "bytes as given, no CR added";
 }
 
