@@ -63,6 +63,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "and from scripts.\nExit status: 0 success, 1 a board call failed or an output "
                  "could not be written, 2 a usage error (nothing was sent).",
                  "trevalon-cli"};
+    // A path that starts with "/" is a path, on Windows too.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer("Example: trevalon-cli --sim detect");
     app.add_flag("--json", run.json, "One JSON document (JSON Lines for the monitor)");

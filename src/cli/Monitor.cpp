@@ -13,9 +13,14 @@
 #include <set>
 #include <utility>
 
+#ifdef _WIN32
+#include "device/windows/ConsoleInterrupts.h"
+#include "device/windows/WaitableTimer.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 namespace cli {
 
@@ -24,6 +29,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t interrupted = 0;
+
+#ifdef _WIN32
+// Ctrl+C and Ctrl+Break in the console end the monitor after the sample it is at, and wake
+// the wait between samples at once. The waits run on a timer finer than the scheduler's tick.
+class InterruptsEndTheMonitor {
+public:
+    InterruptsEndTheMonitor() : console_((interrupted = 0, interrupted)) {}
+
+    // Waits until the time or an interrupt; true when interrupted.
+    bool waitUntil(Clock::time_point when) const {
+        return interrupted || timer_.sleepUntil(when, console_.wakeEvent()) || interrupted;
+    }
+
+private:
+    device::windows::ConsoleInterrupts console_;
+    mutable device::windows::WaitableTimer timer_;
+};
+
+std::tm* LocalTime(const std::time_t* time, std::tm* local) {
+    return ::localtime_s(local, time) == 0 ? local : nullptr;
+}
+#else
 int wakeFd = -1; // the write end of the pipe the wait listens to
 
 void StopMonitor(int) {
@@ -92,12 +119,17 @@ private:
     }, oldTerm_{}, oldPipe_{}, oldFileSize_{};
 };
 
+std::tm* LocalTime(const std::time_t* time, std::tm* local) {
+    return ::localtime_r(time, local);
+}
+#endif
+
 // The header's $date: the local time the recording began.
 std::string DateText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[64] = "";
-    if (localtime_r(&now, &local))
+    if (LocalTime(&now, &local))
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
 }

@@ -50,7 +50,10 @@ bool systemMessage(ResultCode code, std::string& text) {
                             nullptr, nullptr);
     }
     LocalFree(buffer);
-    return bytes > 0;
+    // The system ends its messages with CR LF, which would break the line they are shown in.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return !text.empty();
 }
 #endif
 

@@ -2,7 +2,9 @@
 
 // The few file-system calls the user-file rules stand on, each relative to a folder that was
 // reached without following a planted link. This is the only part that differs between
-// platforms (FileSystemPosix.cpp here).
+// platforms (FileSystemPosix.cpp, FileSystemWindows.cpp). On Windows a descriptor is the C
+// runtime's, over a handle opened with CreateFileW, and the access lists decide who may write
+// a file: owners and modes are not compared there.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace files {
@@ -90,8 +93,14 @@ public:
     std::vector<std::string> names() const;
 
 private:
+#ifdef _WIN32
+    Folder(std::filesystem::path path, void* handle) : path_(std::move(path)), handle_(handle) {}
+    std::filesystem::path path_;
+    void* handle_ = nullptr; // held open, so that the folder cannot be renamed meanwhile
+#else
     explicit Folder(int descriptor) : descriptor_(descriptor) {}
     int descriptor_ = -1;
+#endif
 };
 
 std::uint32_t CallerUser();

@@ -19,6 +19,8 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"The Trevalon engineering test program on a simulated board."};
+    // A path that starts with "/" is a path, on Windows too.
+    app.allow_windows_style_options(false);
     std::filesystem::path boardState;
     CLI::Option* boardStateOption =
         app.add_option("--board-state", boardState,

@@ -60,6 +60,8 @@ void AddReplayOptions(CLI::App& parser, ReplayChoice& replay) {
 ProgramOptions ParseProgramOptions(int argc, char** argv) {
     ProgramOptions options;
     CLI::App parser("The engineering utility for boards with Trevalon firmware.");
+    // A path that starts with "/" is a path, on Windows too.
+    parser.allow_windows_style_options(false);
     AddTraceOption(parser, options.tracePath);
     try {
         parser.parse(argc, argv);

@@ -37,6 +37,8 @@ UsbProgramOptions ParseUsbProgramOptions(int argc, const char* const* argv,
     UsbProgramOptions choice;
     CLI::App app("The USB Trevalon engineering utility, on the boards attached by USB.",
                  "trevalon-etest");
+    // A path that starts with "/" is a path, on Windows too.
+    app.allow_windows_style_options(false);
     std::string vendorText;
     app.add_option("--vendor", vendorText,
                    "USB vendor id of the boards, in hex as lsusb shows it (1 to FFFF). Without "

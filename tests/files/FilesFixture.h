@@ -9,14 +9,18 @@
 #include <sstream>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace files_test {
 
+#ifndef _WIN32
 // The account that stands for another engineer.
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
+#endif
 
 // A folder of the test's own under the temporary folder, removed with its contents.
 class ScratchFolder {
@@ -52,6 +56,7 @@ inline void PutFile(const std::filesystem::path& file, const std::string& text) 
     std::ofstream(file, std::ios::binary) << text;
 }
 
+#ifndef _WIN32
 // Runs body in a forked child and returns its exit status (-1 when it did not exit), so that a
 // limit or another user's identity set for the body does not outlive it.
 inline int InChild(const std::function<int()>& body) {
@@ -63,5 +68,6 @@ inline int InChild(const std::function<int()>& body) {
         return -1;
     return WEXITSTATUS(status);
 }
+#endif
 
 } // namespace files_test

@@ -17,8 +17,10 @@
 #include <string>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vendor = device::vendor;
 namespace fs = std::filesystem;
@@ -263,7 +265,9 @@ TEST_F(BoardStateFileTest, ASaveRefusesALinkPlantedAtTheNameAndLeavesItsTargetAl
 TEST_F(BoardStateFileTest, ASaveThatCannotWriteSaysWhereAndLeavesNothingBehind) {
     const std::string says = Message(
         [&] { device::sim::SaveBoardStateFile(board_, folder_ / "missing" / "board.json"); });
-    EXPECT_NE(says.find("missing/board.json"), std::string::npos) << says;
+    EXPECT_NE(says.find(fs::path("missing/board.json").make_preferred().string()),
+              std::string::npos)
+        << says;
 
     // A folder in the file's place is refused before anything is written.
     fs::create_directory(folder_ / "taken");
@@ -351,6 +355,8 @@ TEST(BoardState, EveryBoardOfTheBusIsKeptAndBoardsBeyondARunStayAsTheyWere) {
         EXPECT_EQ(board.state(), FirmwareModel().state());
 }
 
+// These compare inodes, fork a second run or give the file to another user: POSIX only.
+#ifndef _WIN32
 TEST_F(BoardStateFileTest, ARunThatChangesNothingWritesNothing) {
     const fs::path file = folder_ / "board.json";
     EXPECT_EQ(device::sim::RunWithBoardState(board_, file, "test", [] { return 0; }), 0);
@@ -475,3 +481,4 @@ TEST_F(BoardStateFileTest, RootOnAnotherUsersStateKeepsItsOwnerAndMode) {
     ASSERT_TRUE(device::sim::LoadBoardStateFile(kept, file));
     EXPECT_EQ(kept.eepromByte(0x50), 0x42);
 }
+#endif

@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include "device/windows/CheckedFile.h"
+#include "device/windows/LinuxErrorNumbers.h"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -40,6 +45,21 @@ constexpr std::int32_t kInProgress = -EINPROGRESS;
 // up the oldest as never completed.
 constexpr std::size_t kMaxOpenSubmits = 4096;
 
+#ifdef _WIN32
+std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
+    using device::windows::Access;
+    device::windows::OpenResult opened =
+        device::windows::OpenCheckedFile(path, forWriting ? Access::Write : Access::Read);
+    std::FILE* file =
+        opened.descriptor >= 0 ? ::_fdopen(opened.descriptor, forWriting ? "wb" : "rb") : nullptr;
+    if (!file) {
+        error = path + ": " + (opened.descriptor >= 0 ? std::strerror(errno) : opened.why);
+        if (opened.descriptor >= 0)
+            ::_close(opened.descriptor);
+    }
+    return file;
+}
+#else
 std::string SystemText(int error) {
     return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
 }
@@ -92,6 +112,7 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
     }
     return file;
 }
+#endif
 
 void SetTime(std::int64_t ns, std::int64_t& seconds, std::int32_t& micros) {
     seconds = ns / 1'000'000'000;

@@ -74,6 +74,7 @@ std::string TransferRecorder::streamTo(const std::string& path, StreamBounds bou
     streamProblem_.clear();
     recording_ = true;
     if (!flusher_.joinable()) {
+#ifndef _WIN32 // Windows has no signal masks: a console's Ctrl+C comes on a thread of its own.
         // The thread takes no signals, so that they reach the threads that wait for them (an
         // interrupted sleep of the monitor, for one). It inherits the mask it is started with.
         struct SignalsBlocked {
@@ -85,6 +86,7 @@ std::string TransferRecorder::streamTo(const std::string& path, StreamBounds bou
             }
             ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
         } blocked;
+#endif
         flusher_ = std::thread([this] { flushLater(); });
     }
     return {};
