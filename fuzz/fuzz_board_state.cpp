@@ -2,7 +2,9 @@
 //
 // Besides neither crashing nor reading outside a buffer, a text must either be taken up
 // whole or be refused with the board left exactly as it was; a state taken up must give the
-// same text back.
+// same text back. scripts/fuzz keeps the texts shorter than a whole state, whose EEPROM rows
+// alone are over 25 KB: the members after the rows and the way back through the text are
+// fuzz_board_state_members's, which puts the rows in itself.
 
 #include "device/sim/BoardStateFile.h"
 #include "device/sim/FirmwareModel.h"
@@ -10,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,8 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
+    const std::string written = device::sim::BoardStateText(board);
+    // Taken up from a fresh board, a text the board writes back unchanged gives this very state
+    // again: only a text written differently needs the second reading.
+    if (written == text)
+        return 0;
     device::sim::FirmwareModel again;
-    device::sim::RestoreBoardState(again, device::sim::BoardStateText(board));
+    device::sim::RestoreBoardState(again, written);
     if (!(again.state() == board.state()))
         std::abort();
     return 0;

@@ -1,4 +1,5 @@
 #include "BoardStateFile.h"
+#include "BoardStateJson.h"
 
 #include "files/FileLock.h"
 #include "files/UserFiles.h"
@@ -38,6 +39,7 @@ constexpr std::pair<SimulatedCounters::State, std::string_view> kCounterStates[]
 std::string HexOf(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
+    text.reserve(bytes.size() * 3);
     for (const std::uint8_t byte : bytes) {
         if (!text.empty())
             text += ' ';
@@ -124,12 +126,14 @@ std::uint16_t WordOf(const json& object, const char* name) {
     return word;
 }
 
-// One board's members, at the top of the file for the first board and in "otherBoards" for
-// the others.
-nlohmann::ordered_json BoardEntry(const FirmwareModel& board) {
+// One board's members, added to entry: the file itself for the first board, an object in
+// "otherBoards" for the others. Built in place, as a state is a few hundred values.
+void AddBoardEntry(const FirmwareModel& board, nlohmann::ordered_json& entry) {
     const FirmwareModel::State state = board.state();
     const BoardDescription& description = board.description();
     nlohmann::ordered_json eeprom = nlohmann::ordered_json::array();
+    eeprom.get_ref<nlohmann::ordered_json::array_t&>().reserve(state.eeprom.size() /
+                                                               kEepromRowBytes);
     for (std::size_t at = 0; at < state.eeprom.size(); at += kEepromRowBytes)
         eeprom.push_back(HexOf(std::span(state.eeprom).subspan(at, kEepromRowBytes)));
     nlohmann::ordered_json counters = nlohmann::ordered_json::array();
@@ -145,18 +149,15 @@ nlohmann::ordered_json BoardEntry(const FirmwareModel& board) {
                                       static_cast<std::uint8_t>(description.productId)};
     std::string productIdText = HexOf(productId);
     std::erase(productIdText, ' ');
-    return {
-        {"board",
-         {{"productId", productIdText},
-          {"dioBytes", description.dioByteCount},
-          {"counterBlocks", description.counterBlockCount}}},
-        {"identity", HexOf(state.identity)},
-        {"eeprom", eeprom},
-        {"defImage", HexOf(state.defImage)},
-        {"dioOutputs", HexOf(state.dioOutputs)},
-        {"dioOutputMask", state.dioOutputMask},
-        {"counters", counters},
-    };
+    entry["board"] = {{"productId", productIdText},
+                      {"dioBytes", description.dioByteCount},
+                      {"counterBlocks", description.counterBlockCount}};
+    entry["identity"] = HexOf(state.identity);
+    entry["eeprom"] = std::move(eeprom);
+    entry["defImage"] = HexOf(state.defImage);
+    entry["dioOutputs"] = HexOf(state.dioOutputs);
+    entry["dioOutputMask"] = state.dioOutputMask;
+    entry["counters"] = std::move(counters);
 }
 
 // The state in entry for board, or BoardStateError.
@@ -223,14 +224,14 @@ std::string BoardStateText(std::span<const FirmwareModel* const> boards,
                            const std::vector<std::string>& laterEntries) {
     nlohmann::ordered_json file = {{"format", kFormat}, {"version", kVersion}};
     if (!boards.empty())
-        file.update(BoardEntry(*boards.front()));
+        AddBoardEntry(*boards.front(), file);
     nlohmann::ordered_json others = nlohmann::ordered_json::array();
     for (const FirmwareModel* board : boards.subspan(boards.empty() ? 0 : 1))
-        others.push_back(BoardEntry(*board));
+        AddBoardEntry(*board, others.emplace_back(nlohmann::ordered_json::object()));
     for (const std::string& entry : laterEntries)
         others.push_back(nlohmann::ordered_json::parse(entry));
     if (!others.empty())
-        file["otherBoards"] = others;
+        file["otherBoards"] = std::move(others);
     return file.dump(2) + "\n";
 }
 
@@ -247,6 +248,16 @@ std::vector<std::string> RestoreBoardState(std::span<FirmwareModel* const> board
     } catch (const files::FileError& error) {
         Refuse(error.what());
     }
+    return RestoreParsedBoardState(boards, file);
+}
+
+void RestoreBoardState(FirmwareModel& board, std::string_view text) {
+    FirmwareModel* const boards[] = {&board};
+    RestoreBoardState(boards, text);
+}
+
+std::vector<std::string> RestoreParsedBoardState(std::span<FirmwareModel* const> boards,
+                                                 const json& file) {
     const std::vector<const json*> entries = EntriesOf(file);
     std::vector<FirmwareModel::State> states;
     for (std::size_t n = 0; n < boards.size() && n < entries.size(); ++n) {
@@ -276,9 +287,9 @@ std::vector<std::string> RestoreBoardState(std::span<FirmwareModel* const> board
     return later;
 }
 
-void RestoreBoardState(FirmwareModel& board, std::string_view text) {
+void RestoreParsedBoardState(FirmwareModel& board, const json& file) {
     FirmwareModel* const boards[] = {&board};
-    RestoreBoardState(boards, text);
+    RestoreParsedBoardState(boards, file);
 }
 
 namespace {
