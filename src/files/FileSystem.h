@@ -54,7 +54,8 @@ public:
     // Up to buffer's size bytes; fewer only at the end of the file. Negative on failure.
     long long read(char* buffer, std::size_t size, SystemFailure& failure);
     bool writeAll(std::string_view bytes, SystemFailure& failure);
-    bool truncate(SystemFailure& failure);
+    // Cuts the file to length bytes.
+    bool truncate(std::uint64_t length, SystemFailure& failure);
     bool sync(SystemFailure& failure);
     bool setMode(std::uint32_t mode, SystemFailure& failure);
     bool setOwner(std::uint32_t owner, std::uint32_t group, SystemFailure& failure);

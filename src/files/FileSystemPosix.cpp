@@ -122,8 +122,8 @@ bool OpenFile::writeAll(std::string_view bytes, SystemFailure& failure) {
     return true;
 }
 
-bool OpenFile::truncate(SystemFailure& failure) {
-    if (::ftruncate(descriptor_, 0) == 0)
+bool OpenFile::truncate(std::uint64_t length, SystemFailure& failure) {
+    if (::ftruncate(descriptor_, static_cast<off_t>(length)) == 0)
         return true;
     failure = FailureOf(errno);
     return false;

@@ -199,8 +199,8 @@ bool OpenFile::writeAll(std::string_view bytes, SystemFailure& failure) {
     return true;
 }
 
-bool OpenFile::truncate(SystemFailure& failure) {
-    if (const int error = ::_chsize_s(descriptor_, 0); error != 0) {
+bool OpenFile::truncate(std::uint64_t length, SystemFailure& failure) {
+    if (const int error = ::_chsize_s(descriptor_, static_cast<long long>(length)); error != 0) {
         failure = CrtFailureOf(error);
         return false;
     }

@@ -342,7 +342,7 @@ void OutputStream::open() {
         if (!facts)
             Fail(Use::Write, path_, failure);
         Judge(Use::Write, path_, *facts, options_);
-        if (!file.makeBlocking(failure) || !file.truncate(failure))
+        if (!file.makeBlocking(failure) || !file.truncate(options_.keepBytes, failure))
             Fail(Use::Write, path_, failure);
     }
     open_ = std::make_unique<Open>(Open{std::move(file)});

@@ -95,6 +95,10 @@ struct WriteOptions {
     // Root may rewrite another user's file (a board's state in the user's folder); the new
     // file keeps that user as owner and the old mode.
     bool rootMayRewriteOthersFile = false;
+    // A stream's open() cuts a file already there to this many bytes, for a writer that writes
+    // a header of that size over them: on ext4 a cut to nothing makes the file's close wait
+    // until all that was written since is on the disk, seconds after a long trace.
+    std::uint64_t keepBytes = 0;
 };
 
 // Refuses now what writing path would refuse; creates and changes nothing. Throws FileError.

@@ -64,48 +64,27 @@ std::string SystemText(int error) {
     return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
 }
 
-// Plain files only: a FIFO or a device could block the program or swallow what it writes.
-std::string RefusalOf(int descriptor, bool forWriting) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return SystemText(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "it is not a plain file";
-    }
-    if (forWriting && status.st_nlink != 1) {
-        return "it has other names (hard links)";
-    }
-    if (forWriting && status.st_uid != ::geteuid()) {
-        return "it belongs to another user";
-    }
-    return {};
-}
-
-// Opens a file without following a symbolic link, and makes it a stream once it is known to be
-// a plain file (of the caller's own, for writing; emptied only then).
+// Opens a capture to read without following a symbolic link, and makes it a stream once it is
+// known to be a plain file: a FIFO or a device could block the program. (Captures are written
+// through the files module: OpenCaptureForWriting.)
 std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
-    const int flags = (forWriting ? O_WRONLY | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
-                      O_NONBLOCK | O_NOCTTY;
-    const int descriptor = ::open(path.c_str(), flags, 0666);
+    (void)forWriting;
+    const int descriptor =
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
-        // A FIFO without a reader, or a device node without its device, refuses a
-        // non-blocking open for writing before it can be looked at.
-        error = path + ": " + (errno == ENXIO ? "it is not a plain file" : SystemText(errno));
+        error = path + ": " + SystemText(errno);
         return nullptr;
     }
-    std::string refusal = RefusalOf(descriptor, forWriting);
-    // Cut to the capture's file header, which is written over it, never to nothing: on ext4 a
-    // truncation to nothing makes the file's close wait until all that was written since is on
-    // the disk (its safeguard for files replaced by truncation), seconds after a long trace.
-    if (refusal.empty() && forWriting && ::ftruncate(descriptor, kFileHeaderSize) != 0) {
+    struct stat status {};
+    std::string refusal;
+    if (::fstat(descriptor, &status) != 0) {
+        refusal = SystemText(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        refusal = "it is not a plain file";
+    } else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
         refusal = SystemText(errno);
     }
-    if (refusal.empty() &&
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-        refusal = SystemText(errno);
-    }
-    std::FILE* file = refusal.empty() ? ::fdopen(descriptor, forWriting ? "wb" : "rb") : nullptr;
+    std::FILE* file = refusal.empty() ? ::fdopen(descriptor, "rb") : nullptr;
     if (!file) {
         error = path + ": " + (refusal.empty() ? SystemText(errno) : refusal);
         ::close(descriptor);
@@ -113,6 +92,41 @@ std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& 
     return file;
 }
 #endif
+
+// A capture to write: the path walked a folder at a time and the file opened relative to its
+// folder, by the rules of the files a user names (a link someone else could have planted on
+// the way is refused). A file already there is cut to the capture's header, which is written
+// over it.
+std::FILE* OpenCaptureForWriting(const std::string& path, std::string& error) {
+#ifdef _WIN32
+    try {
+        files::CheckOutput(path);
+    } catch (const files::FileError& refused) {
+        error = refused.what();
+        return nullptr;
+    }
+    return OpenPlainFile(path, true, error);
+#else
+    files::WriteOptions options;
+    options.keepBytes = kFileHeaderSize;
+    files::OutputStream stream(path, options);
+    try {
+        stream.open();
+    } catch (const files::FileError& refused) {
+        error = refused.what();
+        return nullptr;
+    }
+    // The stream closes its own descriptor; the capture keeps a copy of it.
+    const int descriptor = ::fcntl(stream.descriptor(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    return file;
+#endif
+}
 
 void SetTime(std::int64_t ns, std::int64_t& seconds, std::int32_t& micros) {
     seconds = ns / 1'000'000'000;
@@ -235,14 +249,7 @@ std::unique_ptr<CaptureWriter> CaptureWriter::create(const std::string& path, st
         error = "libpcap could not make a capture";
         return nullptr;
     }
-    // The path as a whole first: a link on the way that someone else could have planted.
-    try {
-        files::CheckOutput(path);
-    } catch (const files::FileError& refused) {
-        error = refused.what();
-        return nullptr;
-    }
-    std::FILE* file = OpenPlainFile(path, true, error);
+    std::FILE* file = OpenCaptureForWriting(path, error);
     if (!file) {
         return nullptr;
     }
