@@ -35,6 +35,7 @@ public:
     BoardDescription board;
 
     std::vector<BoardDescription> findBoards() override { return {board}; }
+    bool transfersNeverWait() const override { return true; }
     std::uint64_t busChanges() override { return 0; }
     ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t> data,
                          std::uint32_t& received) override {

@@ -779,3 +779,48 @@ TEST(HungBoards, NoCallWaitsMuchLongerThanOneTimeOutHoweverManyHang) {
             << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
     }
 }
+
+namespace {
+
+// One board, noting the thread each enumeration ran on.
+class ThreadNotingTransport final : public UsbTransport {
+public:
+    explicit ThreadNotingTransport(bool neverWait) : neverWait_(neverWait) {}
+
+    bool transfersNeverWait() const override { return neverWait_; }
+    std::vector<BoardDescription> findBoards() override {
+        enumeratedOn = std::this_thread::get_id();
+        return {BoardDescription{0x0ABC, "QUICK", 1, 1}};
+    }
+    std::uint64_t busChanges() override { return 0; }
+    ResultCode controlIn(std::size_t, const ControlSetup&, std::span<std::uint8_t>,
+                         std::uint32_t& received) override {
+        received = 0;
+        return result::Success;
+    }
+    ResultCode controlOut(std::size_t, const ControlSetup&,
+                          std::span<const std::uint8_t>) override {
+        return result::Success;
+    }
+
+    std::thread::id enumeratedOn;
+
+private:
+    const bool neverWait_;
+};
+
+} // namespace
+
+// A bus whose transfers never wait cannot hang the caller, so it is enumerated on the caller's
+// thread; one that may wait is enumerated on a thread of its own.
+TEST(EnumerationThread, OnlyABusThatMayWaitIsEnumeratedOffTheCallersThread) {
+    for (const bool neverWait : {true, false}) {
+        SCOPED_TRACE(neverWait ? "never waits" : "may wait");
+        ThreadNotingTransport transport(neverWait);
+        TransportDeviceLibrary library(transport);
+        EXPECT_EQ(library.QueryDeviceInfo(diOnly, nullptr, nullptr, {}, nullptr, nullptr),
+                  result::Success);
+        ASSERT_NE(transport.enumeratedOn, std::thread::id{}) << "the board was found";
+        EXPECT_EQ(transport.enumeratedOn == std::this_thread::get_id(), neverWait);
+    }
+}

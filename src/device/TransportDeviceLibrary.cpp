@@ -77,6 +77,13 @@ const std::vector<BoardDescription>& TransportDeviceLibrary::boards(Notice notic
 void TransportDeviceLibrary::enumerate(std::uint64_t changes) {
     enumeratingAtChange_ = changes;
     enumerationWaitedFor_ = false;
+    if (transport_.transfersNeverWait()) {
+        // Nothing can hang here, and a thread per enumeration would cost more than the rest.
+        std::promise<std::vector<BoardDescription>> found;
+        found.set_value(Enumerate(transport_));
+        enumerating_ = found.get_future();
+        return;
+    }
     enumerating_ = std::async(std::launch::async, [this] { return Enumerate(transport_); });
 }
 

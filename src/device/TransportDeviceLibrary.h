@@ -22,9 +22,10 @@ namespace device {
 // unplugged ends every pause.
 //
 // Enumerating asks every board, and each hung one makes it wait a time-out: it runs on a
-// thread of its own, and a call waits for it at most LongestEnumerationWait, once. Until it
-// ends, calls to a board fail at once with the time-out's code and the transport is left to
-// the enumeration; so however many boards hang, no call waits much longer than one time-out.
+// thread of its own (on the caller's when the transport's transfers never wait), and a call waits
+// for it at most LongestEnumerationWait, once. Until it ends, calls to a board fail at once with
+// the time-out's code and the transport is left to the enumeration; so however many boards hang, no
+// call waits much longer than one time-out.
 class TransportDeviceLibrary final : public DeviceLibrary, public BusFacts {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -73,6 +73,10 @@ public:
     // works on a real bus.
     virtual std::size_t maxTransferLength() const { return PlatformMaxTransferLength; }
 
+    // True when no transfer can wait on a board (a scripted or replayed bus answers at once):
+    // such a bus cannot hang the caller, so the library enumerates it on the caller's thread.
+    virtual bool transfersNeverWait() const { return false; }
+
     // Counts every arrival and removal of a board the transport has noticed so far. The
     // library enumerates again whenever the count has moved since its last enumeration.
     // Safe to call while another thread reports a plug.

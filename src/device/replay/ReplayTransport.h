@@ -49,6 +49,8 @@ public:
                                                  Mode mode = Mode::InOrder);
 
     std::vector<BoardDescription> findBoards() override;
+    // A recorded time-out is answered at once too.
+    bool transfersNeverWait() const override { return true; }
     std::uint64_t busChanges() override { return 0; }
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;

@@ -73,6 +73,8 @@ public:
     std::vector<BoardDescription> findBoards() override;
     // The wrapped transport's limit: recording changes nothing of what a transfer may carry.
     std::size_t maxTransferLength() const override { return transport_.maxTransferLength(); }
+    // Recording makes no transfer wait on a board.
+    bool transfersNeverWait() const override { return transport_.transfersNeverWait(); }
     std::uint64_t busChanges() override;
     ResultCode controlIn(std::size_t board, const ControlSetup& setup, std::span<std::uint8_t> data,
                          std::uint32_t& received) override;
