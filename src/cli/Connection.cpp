@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include "codec/NumberText.h"
+#include "device/PickedBoardLibrary.h"
 #include "device/ResultCodes.h"
 #include "device/sim/SimulatedBus.h"
 #ifdef TREVALON_WITH_LIBUSB
@@ -15,59 +16,6 @@
 namespace cli {
 
 namespace {
-
-using device::DeviceIndex;
-using device::DeviceLibrary;
-using device::ResultCode;
-
-// The library with its one attached board being board n of the bus.
-class PickedBoardLibrary final : public DeviceLibrary {
-public:
-    PickedBoardLibrary(DeviceLibrary& inner, DeviceIndex board) : inner_(inner), board_(board) {}
-
-    std::uint32_t GetDevices() override { return inner_.GetDevices(); }
-    ResultCode QueryDeviceInfo(DeviceIndex device, std::uint32_t* productId,
-                               std::uint32_t* nameLength, std::span<char> name,
-                               std::uint32_t* dioByteCount,
-                               std::uint32_t* counterBlockCount) override {
-        return inner_.QueryDeviceInfo(at(device), productId, nameLength, name, dioByteCount,
-                                      counterBlockCount);
-    }
-    ResultCode ClearDevices() override { return inner_.ClearDevices(); }
-    ResultCode GenericVendorRead(DeviceIndex device, std::uint8_t request, std::uint16_t value,
-                                 std::uint16_t index, std::uint32_t& length,
-                                 std::span<std::uint8_t> data) override {
-        return inner_.GenericVendorRead(at(device), request, value, index, length, data);
-    }
-    ResultCode GenericVendorWrite(DeviceIndex device, std::uint8_t request, std::uint16_t value,
-                                  std::uint16_t index,
-                                  std::span<const std::uint8_t> data) override {
-        return inner_.GenericVendorWrite(at(device), request, value, index, data);
-    }
-    ResultCode DIO_ReadAll(DeviceIndex device, std::span<std::uint8_t> data) override {
-        return inner_.DIO_ReadAll(at(device), data);
-    }
-    ResultCode CTR_8254ReadAll(DeviceIndex device, std::span<std::uint16_t> readings) override {
-        return inner_.CTR_8254ReadAll(at(device), readings);
-    }
-    ResultCode CTR_StartOutputFreq(DeviceIndex device, std::uint32_t block, double& hz) override {
-        return inner_.CTR_StartOutputFreq(at(device), block, hz);
-    }
-    ResultCode CTR_8254ModeLoad(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
-                                std::uint8_t controlWord, std::uint16_t loadValue) override {
-        return inner_.CTR_8254ModeLoad(at(device), block, counter, controlWord, loadValue);
-    }
-    ResultCode CTR_8254Mode(DeviceIndex device, std::uint32_t block, std::uint32_t counter,
-                            std::uint8_t controlWord) override {
-        return inner_.CTR_8254Mode(at(device), block, counter, controlWord);
-    }
-
-private:
-    DeviceIndex at(DeviceIndex device) const { return device == device::diOnly ? board_ : device; }
-
-    DeviceLibrary& inner_;
-    DeviceIndex board_;
-};
 
 #ifdef TREVALON_USB_VENDOR_ID
 constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
@@ -188,7 +136,7 @@ device::DeviceLibrary& Connection::library() {
                        : std::make_unique<device::TransportDeviceLibrary>(*recorder_);
     if (!picked_)
         return *library_;
-    pickedLibrary_ = std::make_unique<PickedBoardLibrary>(*library_, *picked_);
+    pickedLibrary_ = std::make_unique<device::PickedBoardLibrary>(*library_, *picked_);
     return *pickedLibrary_;
 }
 
