@@ -20,6 +20,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace py = pybind11;
@@ -403,6 +404,59 @@ void LoadCounter(BoardSession& session, std::int64_t block, std::int64_t counter
     }
 }
 
+// ---- Replays ----
+
+device::replay::ReplayTransport& Replayed(BoardSession& session) {
+    if (!session.replay())
+        throw py::value_error("the board is not a replayed capture");
+    return *session.replay();
+}
+
+// The replay as the capture's run found it; the clock moves on for a recorded time-out's pause.
+void BindReplay(py::class_<BoardSession>& session) {
+    session
+        .def_property_readonly("replaying", [](BoardSession& s) { return s.replay() != nullptr; })
+        .def("replay_problem", [](BoardSession& s) { return Replayed(s).problem(); })
+        .def("replay_differences", [](BoardSession& s) { return Replayed(s).differences(); })
+        .def("replay_unused", [](BoardSession& s) { return Replayed(s).unused(); })
+        .def("replay_advance", [](BoardSession& s, double seconds) {
+            constexpr double Longest = 24 * 60 * 60;
+            if (!(seconds >= 0 && seconds <= Longest))
+                throw py::value_error("seconds: " + std::to_string(seconds) +
+                                      " is out of range (0 to " + std::to_string(Longest) + ")");
+            Replayed(s).clock().advance(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds)));
+        });
+}
+
+// What a session replays: the capture alone stands for the board, so nothing that chooses
+// another bus goes with it (ValueError naming them, before anything opens).
+void ChooseReplay(BoardChoice& choice, const std::string& replay, const std::string& mode,
+                  bool vendorGiven) {
+    if (mode != "in_order" && mode != "poll")
+        throw py::value_error("replay_mode: " + mode + " is neither \"in_order\" nor \"poll\"");
+    if (replay.empty())
+        return;
+    std::vector<std::string> others;
+    if (choice.simulated)
+        others.push_back("sim");
+    if (!choice.boardState.empty())
+        others.push_back("board_state");
+    if (vendorGiven)
+        others.push_back("vendor");
+    if (!others.empty()) {
+        std::string names;
+        for (const std::string& name : others)
+            names += (names.empty() ? "" : ", ") + name;
+        throw py::value_error("replay: the capture stands for the board, so it does not go with " +
+                              names);
+    }
+    choice.replay = replay;
+    choice.replayMode = mode == "poll" ? device::replay::ReplayTransport::Mode::Poll
+                                       : device::replay::ReplayTransport::Mode::InOrder;
+}
+
 // ---- Fault injection on the simulated bus ----
 
 device::sim::SimulatedBus& Simulated(BoardSession& session) {
@@ -454,6 +508,14 @@ PYBIND11_MODULE(_trevalon, module) {
             PyErr_SetString(PyExc_ValueError, refused.what());
         } catch (const cli::RefusedFile& refused) {
             PyErr_SetString(PyExc_ValueError, refused.what());
+        } catch (const ReplayEnded& ended) {
+            const py::object errors = py::module_::import("trevalon._errors");
+            const py::object error =
+                errors.attr("ReplayError")(ended.what(), device::result::NotFound,
+                                           config::ResultLineText(device::result::NotFound));
+            PyErr_SetObject(errors.attr("ReplayError").ptr(), error.ptr());
+        } catch (const CaptureError& error) {
+            PyErr_SetString(PyExc_OSError, error.what());
         } catch (const StateError& error) {
             const py::object errors = py::module_::import("trevalon._errors");
             PyErr_SetString(errors.attr("BoardStateError").ptr(), error.what());
@@ -466,10 +528,12 @@ PYBIND11_MODULE(_trevalon, module) {
                                      "A board, its bus and the lock of its calls.");
     session
         .def(py::init([](bool sim, const std::string& boardState,
-                         std::optional<std::int64_t> vendor, std::optional<std::int64_t> board) {
+                         std::optional<std::int64_t> vendor, std::optional<std::int64_t> board,
+                         const std::string& replay, const std::string& replayMode) {
                  BoardChoice choice;
                  choice.simulated = sim;
                  choice.boardState = boardState;
+                 ChooseReplay(choice, replay, replayMode, vendor.has_value());
                  if (vendor)
                      choice.vendor =
                          static_cast<std::uint16_t>(Field("vendor", *vendor, 0, 0xFFFF));
@@ -479,7 +543,8 @@ PYBIND11_MODULE(_trevalon, module) {
                  py::gil_scoped_release released;
                  return std::make_unique<BoardSession>(choice);
              }),
-             "sim"_a, "board_state"_a, "vendor"_a, "board"_a)
+             "sim"_a, "board_state"_a, "vendor"_a, "board"_a, "replay"_a = "",
+             "replay_mode"_a = "in_order")
         .def("boards", Boards)
         .def("detect", Detect)
         .def("descriptor", Descriptor)
@@ -520,6 +585,7 @@ PYBIND11_MODULE(_trevalon, module) {
         .def_property_readonly("closed", &BoardSession::closed)
         .def_property_readonly("simulated", &BoardSession::simulated);
     BindSimulation(session);
+    BindReplay(session);
     module.def(
         "result_text", [](std::uint32_t code) { return config::ResultLineText(code); },
         "The result line's text of a result code.");

@@ -59,7 +59,23 @@ device::ResultCode TraceableTransport::controlOut(std::size_t board,
 
 BoardSession::BoardSession(const BoardChoice& choice)
     : boardState_(choice.boardState), picked_(choice.board) {
-    if (choice.simulated || !choice.boardState.empty()) {
+    if (!choice.replay.empty()) {
+        std::string error;
+        auto replay =
+            device::replay::ReplayTransport::open(choice.replay, error, choice.replayMode);
+        if (!replay)
+            throw CaptureError("replay: " + error);
+        // As the recorded run chose its board: counted without asking the boards anything,
+        // so that the replay meets the library's own enumeration first.
+        const std::size_t count = replay->findBoards().size();
+        if (!picked_ && count > 1)
+            throw SessionError("several boards are in the capture; pick one with board=N");
+        if (picked_ && *picked_ >= count)
+            throw SessionError("there is no board " + std::to_string(*picked_) + "; " +
+                               std::to_string(count) + " in the capture");
+        replay_ = replay.get();
+        bus_ = std::move(replay);
+    } else if (choice.simulated || !choice.boardState.empty()) {
         auto bus = std::make_unique<device::sim::SimulatedBus>();
         simulatedBoard_ = bus->plug();
         simulatedBus_ = bus.get();
@@ -101,7 +117,11 @@ BoardSession::BoardSession(const BoardChoice& choice)
 #endif
     }
     traceable_ = std::make_unique<TraceableTransport>(*bus_);
-    library_ = std::make_unique<device::TransportDeviceLibrary>(*traceable_);
+    // A replayed time-out's pause stands still until the replay's clock is advanced: the
+    // capture's answers alone decide what follows.
+    library_ = replay_ ? std::make_unique<device::TransportDeviceLibrary>(
+                             *traceable_, [clock = &replay_->clock()] { return clock->now(); })
+                       : std::make_unique<device::TransportDeviceLibrary>(*traceable_);
 }
 
 BoardSession::~BoardSession() {
@@ -165,12 +185,34 @@ device::DeviceLibrary& BoardSession::library() {
         return *pickedLibrary_;
     if (!picked_)
         return *library_;
-    const int count = std::popcount(library_->GetDevices());
-    if (*picked_ >= static_cast<std::uint32_t>(count))
-        throw SessionError("there is no board " + std::to_string(*picked_) + "; " +
-                           std::to_string(count) + " attached");
+    // A replay's choice was checked when it opened, without a request the recorded run did
+    // not make.
+    if (!replay_) {
+        const int count = std::popcount(library_->GetDevices());
+        if (*picked_ >= static_cast<std::uint32_t>(count))
+            throw SessionError("there is no board " + std::to_string(*picked_) + "; " +
+                               std::to_string(count) + " attached");
+    }
     pickedLibrary_ = std::make_unique<device::PickedBoardLibrary>(*library_, *picked_);
     return *pickedLibrary_;
+}
+
+void BoardSession::checkedByReplay(const std::function<void()>& operation) {
+    const auto check = [this] {
+        if (replay_)
+            if (std::string problem = replay_->problem(); !problem.empty())
+                throw ReplayEnded(problem);
+    };
+    check();
+    try {
+        operation();
+    } catch (...) {
+        // The replay's end is why the operation failed, however it failed.
+        check();
+        throw;
+    }
+    // An operation that took a failed request in its stride has still left the capture.
+    check();
 }
 
 } // namespace python

@@ -3,6 +3,7 @@
 #include "device/DeviceLibrary.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
+#include "device/replay/ReplayTransport.h"
 #include "device/sim/FirmwareModel.h"
 #include "device/sim/SimulatedBus.h"
 #include "device/trace/TransferRecorder.h"
@@ -10,11 +11,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // One board as the Python package holds it: the bus, the device library on it, the lock that
@@ -27,10 +30,26 @@ struct BoardChoice {
     std::filesystem::path boardState;    // a simulated board whose state is kept in this file
     std::optional<std::uint16_t> vendor; // the boards' USB vendor id; otherwise the build's
     std::optional<std::uint32_t> board;  // the board's index on the bus; otherwise the one board
+    std::string replay;                  // the boards of this capture, answering from it
+    device::replay::ReplayTransport::Mode replayMode =
+        device::replay::ReplayTransport::Mode::InOrder;
 };
 
 // A session that cannot be had or used as asked: nothing was sent.
 class SessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A capture that cannot be read to be replayed.
+class CaptureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The replayed run asked a request the capture does not hold: the replay has ended, and the
+// text is the replay's problem, naming the request and the record it came after.
+class ReplayEnded : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -52,6 +71,7 @@ public:
     std::string stopTrace();
     bool tracing() const { return recorder_ != nullptr; }
 
+    bool transfersNeverWait() const override { return bus_.transfersNeverWait(); }
     std::vector<device::BoardDescription> findBoards() override;
     std::size_t maxTransferLength() const override { return bus_.maxTransferLength(); }
     std::uint64_t busChanges() override { return bus_.busChanges(); }
@@ -70,20 +90,32 @@ private:
 class BoardSession {
 public:
     // Throws SessionError when no bus can be had, StateError when the board state file
-    // cannot be taken up.
+    // cannot be taken up, CaptureError when the capture to replay cannot be read.
     explicit BoardSession(const BoardChoice& choice);
     ~BoardSession();
     BoardSession(const BoardSession&) = delete;
     BoardSession& operator=(const BoardSession&) = delete;
 
     // Runs one board operation on the library, one thread at a time. Throws SessionError
-    // when the session is closed, or when the board picked is not there.
+    // when the session is closed, or when the board picked is not there; ReplayEnded, whatever
+    // the operation made of its failed requests, once a replay has ended.
     template <typename Operation> auto call(Operation&& operation) {
         std::lock_guard lock(mutex_);
-        return operation(library());
+        device::DeviceLibrary& board = library();
+        using Result = decltype(operation(board));
+        if constexpr (std::is_void_v<Result>) {
+            checkedByReplay([&] { operation(board); });
+        } else {
+            std::optional<Result> result;
+            checkedByReplay([&] { result.emplace(operation(board)); });
+            return std::move(*result);
+        }
     }
 
     std::vector<device::BoardDescription> boards();
+    // The capture's transport when the session replays one, else null: what the replay found,
+    // and its clock.
+    device::replay::ReplayTransport* replay() const { return replay_; }
     bool simulated() const { return simulatedBoard_ != nullptr; }
     // The simulated bus and its first board, for fault injection; null on a real bus.
     device::sim::SimulatedBus* simulatedBus() const { return simulatedBus_; }
@@ -101,6 +133,8 @@ public:
 
 private:
     device::DeviceLibrary& library();
+    // Runs an operation, and throws ReplayEnded when the replay ended before or during it.
+    void checkedByReplay(const std::function<void()>& operation);
 
     mutable std::mutex mutex_;
     bool closed_ = false;
@@ -112,6 +146,7 @@ private:
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     device::sim::SimulatedBus* simulatedBus_ = nullptr;
     std::unique_ptr<device::UsbTransport> bus_;
+    device::replay::ReplayTransport* replay_ = nullptr; // bus_, when it is a replay
     std::unique_ptr<TraceableTransport> traceable_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;

@@ -4,8 +4,12 @@
     with trevalon.open(sim=True) as board:
         print(board.detect())
 
+    with trevalon.open(replay="run.pcap") as board:   # a capture as the board
+        print(board.detect())
+
 A failed board call raises BoardError with the result code and the result line's text; a
-value out of its field's range raises ValueError naming the field, and nothing is sent.
+value out of its field's range raises ValueError naming the field, and nothing is sent. On a
+replayed capture, a request the capture does not hold raises ReplayError (a BoardError).
 Bytes go in and come out as ``bytes``. A Board may be used from several threads: its calls
 run one at a time, each transfer with the GIL released.
 """
@@ -18,7 +22,7 @@ import time
 from dataclasses import dataclass
 from typing import Iterator, Optional, Sequence
 
-from ._errors import BoardError, BoardStateError, VerifyError
+from ._errors import BoardError, BoardStateError, ReplayError, UnusedRecordsWarning, VerifyError
 from ._records import Counter, DefRecord, LayoutCounts, MapOperation, PwmChannel, WdgRecord
 from ._trevalon import MonitorRun as _MonitorRun
 from ._trevalon import feature_commands as _feature_commands
@@ -38,7 +42,10 @@ __all__ = [
     "LayoutCounts",
     "MapOperation",
     "PwmChannel",
+    "Replay",
+    "ReplayError",
     "Sample",
+    "UnusedRecordsWarning",
     "VerifyError",
     "WdgRecord",
     "boards",
@@ -150,6 +157,41 @@ class Eeprom:
         return self._session.eeprom_dump(table)
 
 
+class Replay:
+    """What the replay of a capture has found so far, and the clock the board's pauses run on.
+
+    ``problem`` is empty until the run asks a request the capture does not hold, which ends
+    the replay (the call raised ReplayError with the same text). ``differences`` holds one
+    line per request whose data sent differs from the recorded data (the recorded result was
+    still given); ``unused`` one line per record not asked for, as `trace show` names it:
+    ``record 5 (IN request A2 value 1E00 index 1E00 length 8 [eeprom_read])``.
+    """
+
+    def __init__(self, session: _Session) -> None:
+        self._session = session
+
+    @property
+    def problem(self) -> str:
+        """Why the replay ended, or empty."""
+        return self._session.replay_problem()
+
+    @property
+    def differences(self) -> list[str]:
+        """The requests whose data sent differs from the capture's, one line each."""
+        return self._session.replay_differences()
+
+    @property
+    def unused(self) -> list[str]:
+        """The capture's records never asked for, one line each."""
+        return self._session.replay_unused()
+
+    def advance(self, seconds: float) -> None:
+        """Moves the replay's clock on. It stands still otherwise, so a board that timed out in
+        the capture is left alone (each call failing at once with 121) until the pause the
+        library gives it has passed on this clock: 1 s after a first time-out."""
+        self._session.replay_advance(float(seconds))
+
+
 class Board:
     """One board. A context manager: leaving it closes the board, which saves the state of
     a simulated board opened with board_state."""
@@ -157,6 +199,7 @@ class Board:
     def __init__(self, session: _Session) -> None:
         self._session = session
         self.eeprom = Eeprom(session)
+        self._replay = Replay(session) if session.replaying else None
 
     # ---- Life ----
 
@@ -173,6 +216,11 @@ class Board:
     def simulated(self) -> bool:
         """Whether the board is the simulated one."""
         return self._session.simulated
+
+    @property
+    def replay(self) -> Optional[Replay]:
+        """What the replay found, when the board is a replayed capture; otherwise None."""
+        return self._replay
 
     def __enter__(self) -> "Board":
         return self
@@ -371,12 +419,33 @@ def open(
     board_state: Optional[str] = None,
     vendor: Optional[int] = None,
     board: Optional[int] = None,
+    replay: Optional[str] = None,
+    replay_mode: str = "in_order",
 ) -> Board:
     """Opens a board: the simulated one (sim=True), a simulated one whose state is kept in the
     file board_state (taken up now if the file exists, saved when the board is closed), or a
     real one on USB with the vendor id (the build's when None), board being its index on the
-    bus when several are attached."""
-    return Board(_Session(sim, str(board_state) if board_state else "", vendor, board))
+    bus when several are attached.
+
+    replay="run.pcap" opens the boards of a capture (made by Board.trace() or `trevalon-cli
+    --trace`) instead: each request is answered from it with the recorded data and result,
+    matched on direction, request, value, index and length, in the capture's order
+    (replay_mode="in_order"), or, with replay_mode="poll", each request the next of its own
+    kind, its last answer given again once the capture holds no more (a monitor on a short
+    capture). A request the capture does not hold raises ReplayError and ends the replay;
+    Board.replay tells what it found. board picks one of a capture of several boards. replay
+    goes with none of sim, board_state and vendor (ValueError); a capture that cannot be read
+    raises OSError with the reason."""
+    return Board(
+        _Session(
+            sim,
+            str(board_state) if board_state else "",
+            vendor,
+            board,
+            str(replay) if replay else "",
+            replay_mode,
+        )
+    )
 
 
 def boards(*, sim: bool = False, vendor: Optional[int] = None) -> list[BoardInfo]:

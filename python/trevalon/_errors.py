@@ -16,6 +16,27 @@ class BoardError(Exception):
         self.detail = detail
 
 
+class ReplayError(BoardError):
+    """A replayed run asked a request the capture does not hold (next, in the capture's
+    order): the replay has ended there, and every later call raises it again.
+
+    Its text (``str()`` and ``problem``) is the replay's problem, naming the request and the
+    record it came after; ``code`` is 1168, what each request gets once the replay has ended.
+    Being a BoardError, it is caught where board failures are; ``Board.replay.problem`` keeps
+    it for the end of the run.
+    """
+
+    def __init__(self, problem: str, code: int, text: str) -> None:
+        super().__init__(code, text, problem)
+        self.args = (problem,)
+        self.problem = problem
+
+
+class UnusedRecordsWarning(UserWarning):
+    """A replayed capture holds records that the run never asked for (the pytest plugin's
+    warning at the end of a test)."""
+
+
 class VerifyError(Exception):
     """An EEPROM byte reads back otherwise than it was written; ``address`` is the first."""
 
