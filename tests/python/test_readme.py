@@ -16,10 +16,13 @@ def python_section() -> str:
     return text[text.index("## Python and pytest"):].split("\n## ", 1)[0]
 
 
+def examples() -> list[str]:
+    return re.findall(r"```python\n(.*?)```", python_section(), re.S)
+
+
 def test_the_production_test_passes_on_the_simulated_board(pytester):
     section = python_section()
-    (example,) = re.findall(r"```python\n(.*?)```", section, re.S)
-    pytester.makepyfile(test_production=example)
+    pytester.makepyfile(test_production=examples()[0])
     (command,) = re.findall(r"^    PYTHONPATH=build/python /usr/bin/python3 -m pytest (.*)$",
                             section, re.M)
     result = pytester.runpytest_subprocess("-p", "no:cacheprovider", *command.split())
@@ -32,3 +35,14 @@ def test_the_one_line_prints_the_detection_report():
     printed = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                              check=True).stdout
     assert printed == run_cli("--sim", "detect").stdout
+
+
+def test_a_run_captured_at_the_bench_passes_its_replayed_test(pytester):
+    # The bench's board is the simulated one here.
+    (capture,) = re.findall(r"^    trevalon-cli (--trace fault.pcap .*) > expected.json$",
+                            python_section(), re.M)
+    expected = run_cli("--sim", *capture.split())
+    (pytester.path / "expected.json").write_text(expected.stdout)
+    pytester.makepyfile(test_fault=examples()[1])
+    result = pytester.runpytest_subprocess("-p", "no:cacheprovider")
+    result.assert_outcomes(passed=1)
