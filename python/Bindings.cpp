@@ -20,7 +20,6 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
-#include <cmath>
 #include <string>
 
 namespace py = pybind11;
@@ -420,7 +419,7 @@ void BindReplay(py::class_<BoardSession>& session) {
         .def("replay_differences", [](BoardSession& s) { return Replayed(s).differences(); })
         .def("replay_unused", [](BoardSession& s) { return Replayed(s).unused(); })
         .def("replay_advance", [](BoardSession& s, double seconds) {
-            constexpr double Longest = 24 * 60 * 60;
+            constexpr int Longest = 24 * 60 * 60;
             if (!(seconds >= 0 && seconds <= Longest))
                 throw py::value_error("seconds: " + std::to_string(seconds) +
                                       " is out of range (0 to " + std::to_string(Longest) + ")");

@@ -148,6 +148,8 @@ def test_a_recorded_time_out_leaves_the_board_alone_until_the_replay_clock_moves
             board.eeprom.read(0x12)
         board.replay.advance(0.5)
         assert board.eeprom.read(0x12) == after
+        with pytest.raises(ValueError, match=r"^seconds: -1\.0+ is out of range \(0 to 86400\)"):
+            board.replay.advance(-1)
         assert findings(board) == ("", [], [])
 
 
