@@ -377,7 +377,9 @@ class Board:
     @contextlib.contextmanager
     def trace(self, path: str) -> Iterator[str]:
         """Streams every transfer made inside the block into a capture file at path, which
-        Wireshark and `trevalon-cli trace show` read. Yields the path."""
+        Wireshark and `trevalon-cli trace show` read, and open(replay=path) replays when the
+        trace began before the board's first call (the board's enumeration comes first in
+        it). Yields the path."""
         self._session.start_trace(str(path))
         try:
             yield str(path)
