@@ -183,8 +183,17 @@ device::DeviceLibrary& BoardSession::library() {
         throw SessionError("the board is closed");
     if (pickedLibrary_)
         return *pickedLibrary_;
-    if (!picked_)
+    if (!picked_) {
+        // As on the command line: with several boards on the bus, none is picked for the
+        // script, so nothing reaches a board nobody named. Counted once a session, without asking
+        // the boards anything.
+        if (!replay_ && !boardCountChecked_) {
+            if (bus_->findBoards().size() > 1)
+                throw SessionError("several boards are attached; pick one with board=N");
+            boardCountChecked_ = true;
+        }
         return *library_;
+    }
     // A replay's choice was checked when it opened, without a request the recorded run did
     // not make.
     if (!replay_) {

@@ -143,6 +143,7 @@ private:
     std::vector<std::string> laterStates_; // the file's boards beyond ours
     std::string stateAtOpen_;
     std::optional<std::uint32_t> picked_;
+    bool boardCountChecked_ = false;
     std::shared_ptr<device::sim::FirmwareModel> simulatedBoard_;
     device::sim::SimulatedBus* simulatedBus_ = nullptr;
     std::unique_ptr<device::UsbTransport> bus_;

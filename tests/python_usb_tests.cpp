@@ -40,7 +40,7 @@ TEST(PythonUsbTest, TheFixturesBoardIsThePickedRealBoard) {
                                             "verify_asan_link_order=0:detect_leaks=0"}});
     const int status = pytest.finish();
     EXPECT_EQ(status, 0) << pytest.out << pytest.err;
-    EXPECT_NE(pytest.out.find("2 passed"), std::string::npos) << pytest.out;
+    EXPECT_NE(pytest.out.find("3 passed"), std::string::npos) << pytest.out;
 }
 
 } // namespace

@@ -20,3 +20,11 @@ def test_the_picked_board_answers(board):
 def test_the_bus_lists_both_boards(pytestconfig):
     vendor = int(pytestconfig.getoption("--trevalon-vendor"), 16)
     assert [b.product_id for b in trevalon.boards(vendor=vendor)] == [0x0ABC, 0x0DEF]
+
+
+@pytest.mark.real_board
+def test_no_board_is_taken_for_the_script_when_several_are_attached(pytestconfig):
+    vendor = int(pytestconfig.getoption("--trevalon-vendor"), 16)
+    with trevalon.open(vendor=vendor) as board:
+        with pytest.raises(RuntimeError, match="several boards are attached; pick one with board=N"):
+            board.vendor_write(0x3F, 0, 0)
