@@ -3,8 +3,9 @@
 //
 // A read gives no store or some of the seven values; the generic tool loads what it gives.
 // A save of the fields so loaded then succeeds, and a read after it gives each value as saved
-// and each value not saved as it was before; only a save that would make a file over the
-// store's cap is refused, and then the store is as it was. The file's part of the store is
+// and each value not saved as it was before (one of a type the program cannot read may be
+// dropped); only a save that would make a file over the store's cap is refused, and then the
+// store is as it was. The file's part of the store is
 // fuzzed without the file: its folder, lock and rename are the store tests'.
 
 #include "config/GenericToolSettings.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -65,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const config::SettingValue* old = before ? config::FindSetting(*before, name) : nullptr;
         if (savedValue)
             Require(now && *now == *savedValue);
+        else if (old && std::holds_alternative<config::OtherTypeValue>(*old))
+            // A value the program cannot read (an array, an object, true, null) may be
+            // dropped; a number it cannot use stays a number.
+            Require(!now || std::holds_alternative<config::OtherTypeValue>(*now));
         else if (old)
             Require(now && *now == *old);
         else
