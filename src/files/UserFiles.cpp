@@ -357,10 +357,6 @@ bool OutputStream::isOpen() const {
     return open_ && open_->file.isOpen();
 }
 
-int OutputStream::descriptor() const {
-    return isOpen() ? open_->file.descriptor() : -1;
-}
-
 std::FILE* OutputStream::handOverToStdio() {
     if (!isOpen())
         Refuse(Use::Write, path_, Refusal::SystemError, "it is not open");

@@ -143,8 +143,6 @@ public:
     // its own (libpcap's dump functions), and closes this stream; the caller closes the one
     // returned. Throws FileError.
     std::FILE* handOverToStdio();
-    // The open file's descriptor (for a writer that wants one, through dup); -1 when closed.
-    int descriptor() const;
 
 private:
     struct Open;
