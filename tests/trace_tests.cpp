@@ -896,12 +896,12 @@ TEST(CaptureFiles, NeitherWriterNorReaderFollowsALinkOrOpensWhatIsNotAPlainFileO
     std::filesystem::create_directory(folder / "folder");
     struct Case {
         const char* name;
-        bool refusedForReading; // a hard link is read: reading plants nothing
+        bool refusedForReading; // another user's file is read
         std::string problem;
     };
     std::vector<Case> cases = {
         {"link", true, "symbolic link"},
-        {"second-name", false, "other names"},
+        {"second-name", true, "other names"},
         {"fifo", true, "not a plain file"},
         {"folder", true, ""},
         {"missing-folder/trace.pcap", true, "No such file"},

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -64,6 +65,9 @@ public:
     // An exclusive advisory lock, not waited for.
     bool tryLock();
     bool close(SystemFailure& failure);
+    // Hands the file over to a stdio stream in binary mode ("rb", "wb") that the caller
+    // closes; null when the system gives none. Closed here either way.
+    std::FILE* toStdio(const char* mode, SystemFailure& failure);
 
 private:
     int descriptor_ = -1;

@@ -170,6 +170,18 @@ bool OpenFile::close(SystemFailure& failure) {
     return false;
 }
 
+std::FILE* OpenFile::toStdio(const char* mode, SystemFailure& failure) {
+    std::FILE* stream = descriptor_ >= 0 ? ::fdopen(descriptor_, mode) : nullptr;
+    if (stream) {
+        descriptor_ = -1;
+        return stream;
+    }
+    failure = FailureOf(descriptor_ >= 0 ? errno : EBADF);
+    SystemFailure ignored;
+    close(ignored);
+    return nullptr;
+}
+
 // ---- Folder ----
 
 std::optional<Folder> Folder::reach(const std::filesystem::path& folder, SystemFailure& failure) {

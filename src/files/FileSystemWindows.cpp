@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwctype>
+#include <iterator>
 #include <random>
 
 #include <fcntl.h>
@@ -90,9 +92,31 @@ std::optional<FileFacts> FactsOf(HANDLE file, SystemFailure& failure) {
     return facts;
 }
 
-// The name itself, a reparse point (a symbolic link, a junction) never gone through.
+// A name the system takes for a device in every folder: "CON", "nul", "COM1", also with an
+// extension or blanks after it ("NUL.txt"). Told by the name alone, since even an open for the
+// attributes reaches the device (and fails on "CON" without a console).
+bool IsDeviceName(const std::filesystem::path& path) {
+    std::wstring base = path.filename().wstring();
+    base = base.substr(0, base.find_first_of(L".:"));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        c = static_cast<wchar_t>(std::towupper(c));
+    static const std::wstring kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    if (std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices))
+        return true;
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+// The name itself, a reparse point (a symbolic link, a junction) never gone through, and never
+// a device's name.
 HANDLE OpenName(const std::filesystem::path& path, DWORD rights, DWORD disposition,
                 SystemFailure& failure) {
+    if (IsDeviceName(path)) {
+        failure = SystemFailure{"it is not a plain file"};
+        return INVALID_HANDLE_VALUE;
+    }
     const HANDLE file = ::CreateFileW(
         path.c_str(), rights, kShareAll, nullptr, disposition,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -240,6 +264,18 @@ bool OpenFile::close(SystemFailure& failure) {
     return false;
 }
 
+std::FILE* OpenFile::toStdio(const char* mode, SystemFailure& failure) {
+    std::FILE* stream = descriptor_ >= 0 ? ::_fdopen(descriptor_, mode) : nullptr;
+    if (stream) {
+        descriptor_ = -1;
+        return stream;
+    }
+    failure = CrtFailureOf(descriptor_ >= 0 ? errno : EBADF);
+    SystemFailure ignored;
+    close(ignored);
+    return nullptr;
+}
+
 // ---- Folder ----
 
 std::optional<Folder> Folder::reach(const std::filesystem::path& folder, SystemFailure& failure) {
@@ -306,6 +342,11 @@ Folder::~Folder() {
 }
 
 std::optional<FileFacts> Folder::inspect(const std::string& name, SystemFailure& failure) const {
+    if (IsDeviceName(name)) {
+        FileFacts device;
+        device.type = FileFacts::Type::Device;
+        return device;
+    }
     // Attributes only: opening a device this way does nothing of its own.
     const HANDLE file = OpenName(path_ / name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, failure);
     if (file == INVALID_HANDLE_VALUE)

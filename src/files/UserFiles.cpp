@@ -177,8 +177,15 @@ std::optional<FileKind> KindOfContent(std::string_view head) {
 
 // ---- Reading ----
 
-std::optional<std::string> ReadUserFileIfPresent(const std::filesystem::path& path,
-                                                 const ReadLimit& limit) {
+namespace {
+
+struct OpenedToRead {
+    OpenFile file;
+    FileFacts facts;
+};
+
+// Nothing when no file is there.
+std::optional<OpenedToRead> OpenToRead(const std::filesystem::path& path) {
     const Place place = Locate(Use::Read, path);
     if (!place.existing)
         return std::nullopt;
@@ -196,8 +203,24 @@ std::optional<std::string> ReadUserFileIfPresent(const std::filesystem::path& pa
     if (!facts)
         Fail(Use::Read, path, failure);
     Judge(Use::Read, path, *facts, {});
+    return OpenedToRead{std::move(file), *facts};
+}
+
+[[noreturn]] void RefuseMissing(const std::filesystem::path& path) {
+    Refuse(Use::Read, path, Refusal::Missing, "No such file or directory");
+}
+
+} // namespace
+
+std::optional<std::string> ReadUserFileIfPresent(const std::filesystem::path& path,
+                                                 const ReadLimit& limit) {
+    std::optional<OpenedToRead> opened = OpenToRead(path);
+    if (!opened)
+        return std::nullopt;
+    OpenFile& file = opened->file;
+    SystemFailure failure;
     const std::string tooLarge = "it is larger than " + std::string(limit.what) + " can be";
-    if (facts->size > limit.maxBytes)
+    if (opened->facts.size > limit.maxBytes)
         Refuse(Use::Read, path, Refusal::TooLarge, tooLarge);
     // One byte more than allowed tells a file that grew since.
     std::string text(limit.maxBytes + 1, '\0');
@@ -213,8 +236,19 @@ std::optional<std::string> ReadUserFileIfPresent(const std::filesystem::path& pa
 std::string ReadUserFile(const std::filesystem::path& path, const ReadLimit& limit) {
     std::optional<std::string> text = ReadUserFileIfPresent(path, limit);
     if (!text)
-        Refuse(Use::Read, path, Refusal::Missing, "No such file or directory");
+        RefuseMissing(path);
     return std::move(*text);
+}
+
+std::FILE* OpenUserFileToRead(const std::filesystem::path& path) {
+    std::optional<OpenedToRead> opened = OpenToRead(path);
+    if (!opened)
+        RefuseMissing(path);
+    SystemFailure failure;
+    std::FILE* stream = nullptr;
+    if (!opened->file.makeBlocking(failure) || !(stream = opened->file.toStdio("rb", failure)))
+        Fail(Use::Read, path, failure);
+    return stream;
 }
 
 // ---- JSON ----
@@ -260,7 +294,8 @@ json ReadJsonFile(const std::filesystem::path& path, const ReadLimit& limit, int
 
 std::string BriefJson(const json& value, std::size_t maxCharacters) {
     if (value.is_string() && value.get_ref<const std::string&>().size() > maxCharacters)
-        return "\"" + value.get_ref<const std::string&>().substr(0, maxCharacters) + "...";
+        return std::string("\"").append(value.get_ref<const std::string&>(), 0, maxCharacters) +
+               "...";
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
     if (text.size() > maxCharacters)
         text = text.substr(0, maxCharacters) + "...";
@@ -322,8 +357,17 @@ bool OutputStream::isOpen() const {
     return open_ && open_->file.isOpen();
 }
 
-int OutputStream::descriptor() const {
-    return isOpen() ? open_->file.descriptor() : -1;
+std::FILE* OutputStream::handOverToStdio() {
+    if (!isOpen())
+        Refuse(Use::Write, path_, Refusal::SystemError, "it is not open");
+    SystemFailure failure;
+    std::FILE* stream = open_->file.toStdio("wb", failure);
+    open_.reset();
+    if (!stream) {
+        error_ = Prefix(Use::Write, path_) + failure.text;
+        Fail(Use::Write, path_, failure);
+    }
+    return stream;
 }
 
 void OutputStream::open() {

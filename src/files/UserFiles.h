@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ std::string ReadUserFile(const std::filesystem::path& path, const ReadLimit& lim
 // As ReadUserFile, but nullopt when the file is not there.
 std::optional<std::string> ReadUserFileIfPresent(const std::filesystem::path& path,
                                                  const ReadLimit& limit);
+// A file read as it goes (a capture, a record at a time, by a reader that bounds each one), as
+// a stdio stream in binary mode that the caller closes; refused as above. Throws FileError
+// (Missing when it is not there).
+std::FILE* OpenUserFileToRead(const std::filesystem::path& path);
 
 // ---- JSON, bounded ----
 
@@ -134,8 +139,10 @@ public:
     bool failed() const { return !error_.empty(); }
     // "Cannot write <path>: <why>" for the first failure, empty while all went well.
     const std::string& error() const { return error_; }
-    // The open file's descriptor (for a writer that wants one, through dup); -1 when closed.
-    int descriptor() const;
+    // Hands the open file over as a stdio stream in binary mode, for a writer that buffers on
+    // its own (libpcap's dump functions), and closes this stream; the caller closes the one
+    // returned. Throws FileError.
+    std::FILE* handOverToStdio();
 
 private:
     struct Open;

@@ -46,6 +46,18 @@ Writers() {
     return writers;
 }
 
+// Every way of reading one, likewise.
+const std::vector<std::pair<const char*, std::function<void(const std::filesystem::path&)>>>&
+Readers() {
+    static const std::vector<
+        std::pair<const char*, std::function<void(const std::filesystem::path&)>>>
+        readers = {
+            {"whole file", [](const auto& path) { files::ReadUserFile(path, {64}); }},
+            {"stream", [](const auto& path) { std::fclose(files::OpenUserFileToRead(path)); }},
+        };
+    return readers;
+}
+
 std::optional<Refusal> RefusalOf(const std::function<void()>& attempt, std::string& message) {
     try {
         attempt();
@@ -92,8 +104,11 @@ TEST(UserFiles, NamesThatAreNotAPlainFileOfOnesOwnAreRefusedAndLeftAlone) {
         SCOPED_TRACE(each.name);
         const auto path = folder.path().string() + "/" + each.name;
         std::string message;
-        EXPECT_EQ(RefusalOf([&] { files::ReadUserFile(path, kLimit); }, message), each.refusal);
-        EXPECT_EQ(message, "Cannot read " + path + ": " + each.text);
+        for (const auto& [how, read] : Readers()) {
+            SCOPED_TRACE(how);
+            EXPECT_EQ(RefusalOf([&] { read(path); }, message), each.refusal);
+            EXPECT_EQ(message, "Cannot read " + path + ": " + each.text);
+        }
         for (const auto& [how, write] : Writers()) {
             SCOPED_TRACE(how);
             EXPECT_EQ(RefusalOf([&] { write(path); }, message), each.refusal);
@@ -334,6 +349,31 @@ TEST(UserFiles, AStreamCreatesAndEmptiesNothingUntilItIsOpened) {
     EXPECT_TRUE(fresh.write("$timescale 1 us $end\n") && fresh.sync() && fresh.close());
     EXPECT_EQ(FileText(folder / "keep.vcd"), "$version new $end\n");
     EXPECT_EQ(FileText(folder / "new.vcd"), "$timescale 1 us $end\n");
+}
+
+TEST(UserFiles, AFileIsHandedToStdioToBeWrittenOrReadAsItGoes) {
+    ScratchFolder folder;
+    const auto file = folder / "run.pcap";
+    PutFile(file, std::string(100, 'x'));
+    files::OutputStream stream(file, {.keepBytes = 4});
+    stream.open();
+    std::FILE* written = stream.handOverToStdio();
+    ASSERT_NE(written, nullptr);
+    EXPECT_FALSE(stream.isOpen()) << "the stdio stream holds the file now";
+    EXPECT_GE(std::fputs("new", written), 0);
+    EXPECT_EQ(std::fclose(written), 0);
+    EXPECT_EQ(FileText(file), "newx") << "cut to the bytes kept, then written over from the start";
+
+    std::FILE* read = files::OpenUserFileToRead(file);
+    ASSERT_NE(read, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, read), 4u);
+    EXPECT_STREQ(text, "newx");
+    std::fclose(read);
+    std::string message;
+    EXPECT_EQ(RefusalOf([&] { files::OpenUserFileToRead(folder / "none"); }, message),
+              Refusal::Missing);
+    EXPECT_EQ(message, "Cannot read " + (folder / "none").string() + ": No such file or directory");
 }
 
 // ---- The kind check ----

@@ -1,6 +1,7 @@
 // The files a user names, on Windows' own file calls: what is refused, what is written, and the
 // locks that tell a save in progress from one that was killed.
 #include "files/FileLock.h"
+#include "files/FileSystem.h"
 #include "files/UserFiles.h"
 
 #include <gtest/gtest.h>
@@ -54,33 +55,69 @@ TEST_F(UserFilesOnWindows, DevicesFoldersOtherNamesAndMissingFoldersAreRefusedBy
         ::CreateHardLinkW(at("other-name.json").c_str(), at("plain.json").c_str(), nullptr));
     fs::create_directory(at("folder"));
     const files::ReadLimit limit{1000};
-    const std::function<void(const fs::path&)> uses[] = {
-        [&](const fs::path& path) { files::ReadUserFile(path, limit); },
-        [](const fs::path& path) { files::CheckOutput(path); },
-        [](const fs::path& path) { files::WriteWholeFile(path, "new"); },
-        [](const fs::path& path) { files::OutputStream(path).open(); },
+    const struct {
+        const char* how;
+        bool reads;
+        std::function<void(const fs::path&)> use;
+    } uses[] = {
+        {"whole file", true, [&](const fs::path& path) { files::ReadUserFile(path, limit); }},
+        {"read as it goes", true,
+         [](const fs::path& path) { std::fclose(files::OpenUserFileToRead(path)); }},
+        {"check", false, [](const fs::path& path) { files::CheckOutput(path); }},
+        {"whole file", false, [](const fs::path& path) { files::WriteWholeFile(path, "new"); }},
+        {"stream", false, [](const fs::path& path) { files::OutputStream(path).open(); }},
     };
     const struct {
         fs::path path;
         Refusal refusal;
+        const char* why; // the whole text after the path; any when empty
     } cases[] = {
-        {"NUL", Refusal::NotPlainFile},
-        {at("folder"), Refusal::NotPlainFile},
-        {at("other-name.json"), Refusal::OtherNames},
-        {at("missing") / "out.json", Refusal::Missing},
+        {"NUL", Refusal::NotPlainFile, "it is not a plain file"},
+        {"CON", Refusal::NotPlainFile, "it is not a plain file"},
+        {at("NUL"), Refusal::NotPlainFile, "it is not a plain file"},
+        {at("com1.json"), Refusal::NotPlainFile, "it is not a plain file"},
+        {at("folder"), Refusal::NotPlainFile, "it is not a plain file"},
+        {at("other-name.json"), Refusal::OtherNames, "it has other names (hard links)"},
+        {at("missing") / "out.json", Refusal::Missing, ""},
     };
-    for (std::size_t use = 0; use < std::size(uses); ++use) {
+    for (const auto& use : uses) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.path.string() + ", use " + std::to_string(use));
-            const auto [refusal, message] = refusalOf([&] { uses[use](c.path); });
+            SCOPED_TRACE(c.path.string() + ", " + (use.reads ? "reading " : "writing ") + use.how);
+            const auto [refusal, message] = refusalOf([&] { use.use(c.path); });
             EXPECT_EQ(refusal, c.refusal) << message;
             const std::string prefix =
-                (use == 0 ? "Cannot read " : "Cannot write ") + c.path.string() + ": ";
+                (use.reads ? "Cannot read " : "Cannot write ") + c.path.string() + ": ";
             EXPECT_TRUE(message.starts_with(prefix)) << message;
+            if (*c.why) {
+                EXPECT_EQ(message, prefix + c.why);
+            }
             EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+        }
+        if (use.reads) {
+            const auto [refusal, message] = refusalOf([&] { use.use(at("none.json")); });
+            EXPECT_EQ(refusal, Refusal::Missing) << use.how << ": " << message;
         }
     }
     EXPECT_EQ(contents("plain.json"), "{\"old\": 1}\n") << "a refusal changes nothing";
+}
+
+TEST_F(UserFilesOnWindows, ANewFileIsOnlyANewNameAndAFailedRenameSaysTheSystemsSentence) {
+    files::SystemFailure failure;
+    const std::optional<files::Folder> folder = files::Folder::reach(folder_, failure);
+    ASSERT_TRUE(folder) << failure.text;
+    EXPECT_FALSE(folder->createNew("plain.json", 0666, failure).isOpen());
+    EXPECT_FALSE(failure.text.empty());
+    EXPECT_EQ(contents("plain.json"), "{\"old\": 1}\n");
+
+    put("new.json", "{\"new\": 2}\n");
+    EXPECT_TRUE(folder->rename("new.json", "plain.json", failure)) << failure.text;
+    EXPECT_EQ(contents("plain.json"), "{\"new\": 2}\n");
+    EXPECT_FALSE(fs::exists(at("new.json")));
+    failure = {};
+    EXPECT_FALSE(folder->rename("none.json", "plain.json", failure));
+    EXPECT_TRUE(failure.missing);
+    EXPECT_FALSE(failure.text.empty());
+    EXPECT_EQ(failure.text.find_first_of("\r\n"), std::string::npos) << failure.text;
 }
 
 TEST_F(UserFilesOnWindows, ReadsAreBoundedAndAFileOfAnotherKindIsKeptUnlessForced) {
@@ -123,6 +160,24 @@ TEST_F(UserFilesOnWindows, ALockIsHeldOnceUntilDropped) {
     EXPECT_FALSE(files::FileLock::tryTake(at("state.lock")));
     first.reset();
     EXPECT_TRUE(files::FileLock::tryTake(at("state.lock")));
+}
+
+TEST_F(UserFilesOnWindows, AFileHandedToStdioIsWrittenAndReadAsBytes) {
+    files::OutputStream stream(at("plain.json"), {.keepBytes = 2});
+    stream.open();
+    std::FILE* written = stream.handOverToStdio();
+    ASSERT_NE(written, nullptr);
+    EXPECT_GE(std::fputs("\n", written), 0) << "binary: no CR before it";
+    EXPECT_EQ(std::fclose(written), 0);
+    EXPECT_EQ(contents("plain.json"), "\n\"")
+        << "cut to the bytes kept, written over from the start";
+
+    std::FILE* read = files::OpenUserFileToRead(at("plain.json"));
+    ASSERT_NE(read, nullptr);
+    char text[4] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, read), 2u);
+    EXPECT_STREQ(text, "\n\"");
+    std::fclose(read);
 }
 
 TEST_F(UserFilesOnWindows, AStreamTouchesNothingUntilOpenedThenEmptiesAndWritesBytes) {

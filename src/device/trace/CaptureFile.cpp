@@ -9,12 +9,7 @@
 #include <pcap/pcap.h>
 #include <pcap/usb.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #ifdef _WIN32
-#include "device/windows/CheckedFile.h"
 #include "device/windows/LinuxErrorNumbers.h"
 #endif
 
@@ -34,7 +29,7 @@ constexpr std::size_t kHeaderSize = sizeof(pcap_usb_header_mmapped);
 // What a capture file puts before each record: its time and lengths.
 constexpr std::size_t kRecordHeaderSize = 16;
 // The capture file's own header, before the first record.
-constexpr off_t kFileHeaderSize = sizeof(pcap_file_header);
+constexpr std::uint64_t kFileHeaderSize = sizeof(pcap_file_header);
 static_assert(kHeaderSize == 64, "usbmon's mmapped header is 64 bytes");
 // A header and the longest control transfer's data.
 constexpr int kSnapshotLength = static_cast<int>(kHeaderSize) + 0xFFFF;
@@ -45,87 +40,30 @@ constexpr std::int32_t kInProgress = -EINPROGRESS;
 // up the oldest as never completed.
 constexpr std::size_t kMaxOpenSubmits = 4096;
 
-#ifdef _WIN32
-std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
-    using device::windows::Access;
-    device::windows::OpenResult opened =
-        device::windows::OpenCheckedFile(path, forWriting ? Access::Write : Access::Read);
-    std::FILE* file =
-        opened.descriptor >= 0 ? ::_fdopen(opened.descriptor, forWriting ? "wb" : "rb") : nullptr;
-    if (!file) {
-        error = path + ": " + (opened.descriptor >= 0 ? std::strerror(errno) : opened.why);
-        if (opened.descriptor >= 0)
-            ::_close(opened.descriptor);
-    }
-    return file;
-}
-#else
-std::string SystemText(int error) {
-    return error == ELOOP ? "it is a symbolic link" : std::strerror(error);
-}
-
-// Opens a capture to read without following a symbolic link, and makes it a stream once it is
-// known to be a plain file: a FIFO or a device could block the program. (Captures are written
-// through the files module: OpenCaptureForWriting.)
-std::FILE* OpenPlainFile(const std::string& path, bool forWriting, std::string& error) {
-    (void)forWriting;
-    const int descriptor =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) {
-        error = path + ": " + SystemText(errno);
-        return nullptr;
-    }
-    struct stat status {};
-    std::string refusal;
-    if (::fstat(descriptor, &status) != 0) {
-        refusal = SystemText(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        refusal = "it is not a plain file";
-    } else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-        refusal = SystemText(errno);
-    }
-    std::FILE* file = refusal.empty() ? ::fdopen(descriptor, "rb") : nullptr;
-    if (!file) {
-        error = path + ": " + (refusal.empty() ? SystemText(errno) : refusal);
-        ::close(descriptor);
-    }
-    return file;
-}
-#endif
-
-// A capture to write: the path walked a folder at a time and the file opened relative to its
-// folder, by the rules of the files a user names (a link someone else could have planted on
-// the way is refused). A file already there is cut to the capture's header, which is written
-// over it.
-std::FILE* OpenCaptureForWriting(const std::string& path, std::string& error) {
-#ifdef _WIN32
+// Captures are files a user names: the path walked a folder at a time, a link someone else
+// could have planted on the way refused, and the file opened relative to its folder, with the
+// same refusals and texts as every other such file.
+std::FILE* OpenCaptureForReading(const std::string& path, std::string& error) {
     try {
-        files::CheckOutput(path);
+        return files::OpenUserFileToRead(path);
     } catch (const files::FileError& refused) {
         error = refused.what();
         return nullptr;
     }
-    return OpenPlainFile(path, true, error);
-#else
+}
+
+// A file already there is cut to the capture's header, which is written over it.
+std::FILE* OpenCaptureForWriting(const std::string& path, std::string& error) {
     files::WriteOptions options;
     options.keepBytes = kFileHeaderSize;
     files::OutputStream stream(path, options);
     try {
         stream.open();
+        return stream.handOverToStdio();
     } catch (const files::FileError& refused) {
         error = refused.what();
         return nullptr;
     }
-    // The stream closes its own descriptor; the capture keeps a copy of it.
-    const int descriptor = ::fcntl(stream.descriptor(), F_DUPFD_CLOEXEC, 0);
-    std::FILE* file = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    return file;
-#endif
 }
 
 void SetTime(std::int64_t ns, std::int64_t& seconds, std::int32_t& micros) {
@@ -469,7 +407,7 @@ private:
 std::string ReadCapture(const std::string& path,
                         const std::function<void(const std::string&)>& line) {
     std::string error;
-    std::FILE* file = OpenPlainFile(path, false, error);
+    std::FILE* file = OpenCaptureForReading(path, error);
     return file ? ReadCapture(file, path, line) : error;
 }
 
@@ -513,7 +451,7 @@ std::string ReadCapture(std::FILE* file, const std::string& name,
 std::string ReadCaptureTransfers(const std::string& path,
                                  const std::function<void(const CapturedTransfer&)>& transfer) {
     std::string error;
-    std::FILE* file = OpenPlainFile(path, false, error);
+    std::FILE* file = OpenCaptureForReading(path, error);
     if (!file) {
         return error;
     }

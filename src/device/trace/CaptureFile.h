@@ -60,9 +60,10 @@ std::string SaveCapture(const std::string& path, const std::vector<RecordedTrans
 // Reads a capture file and gives one line per control transfer, in the order they completed:
 // the time since the first record, the board, the direction, request, value, index, length,
 // the status and the data in hex, then the request's name in brackets when RequestNames() has
-// it. Returns empty when the file was read to its end, or what
-// stopped the reading (lines already given stand: a file cut off while being written reads up
-// to its last whole record).
+// it. Returns empty when the file was read to its end, or what stopped the reading (lines
+// already given stand: a file cut off while being written reads up to its last whole record).
+// The file is refused as every file a user names is: a symbolic link, what is not a plain file
+// and a file with other names, and a path through a link another user could have planted.
 std::string ReadCapture(const std::string& path,
                         const std::function<void(const std::string&)>& line);
 // A transfer as a capture file holds it: completed false for one whose complete record is not
