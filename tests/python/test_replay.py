@@ -169,7 +169,7 @@ def test_a_replay_is_opened_only_as_asked(tmp_path, capture):
         trevalon.open(replay=path, replay_mode="poll-all")
 
     missing = tmp_path / "missing.pcap"
-    with pytest.raises(OSError, match=f"^replay: {re.escape(str(missing))}: No such file"):
+    with pytest.raises(OSError, match=f"^replay: Cannot read {re.escape(str(missing))}: No such file"):
         trevalon.open(replay=missing)
     not_a_capture = tmp_path / "record.json"
     not_a_capture.write_text("{}\n")
