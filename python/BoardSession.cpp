@@ -112,6 +112,17 @@ BoardSession::~BoardSession() {
     }
 }
 
+const config::PnpDescriptor* BoardSession::keptDescriptor() {
+    if (descriptor_ && traceable_->busChanges() != descriptorAtChange_)
+        descriptor_.reset();
+    return descriptor_ ? &*descriptor_ : nullptr;
+}
+
+const config::PnpDescriptor& BoardSession::keepDescriptor(const config::PnpDescriptor& descriptor) {
+    descriptorAtChange_ = traceable_->busChanges();
+    return descriptor_.emplace(descriptor);
+}
+
 std::vector<device::BoardDescription> BoardSession::boards() {
     std::lock_guard lock(mutex_);
     return device::Enumerate(*traceable_);
