@@ -59,6 +59,14 @@ std::int64_t Field(const char* name, std::int64_t value, std::int64_t min, std::
     return value;
 }
 
+// A USB vendor id, as the command line's --vendor takes it: 0 names no vendor.
+std::uint16_t VendorId(std::int64_t vendor) {
+    if (vendor < 1 || vendor > 0xFFFF)
+        throw py::value_error("vendor: " + std::to_string(vendor) +
+                              " is not a USB vendor id (1 to 0xFFFF)");
+    return static_cast<std::uint16_t>(vendor);
+}
+
 std::span<const std::uint8_t> BytesOf(const py::bytes& data) {
     char* buffer = nullptr;
     Py_ssize_t length = 0;
@@ -485,8 +493,7 @@ PYBIND11_MODULE(_trevalon, module) {
                  choice.simulated = sim;
                  choice.boardState = boardState;
                  if (vendor)
-                     choice.vendor =
-                         static_cast<std::uint16_t>(Field("vendor", *vendor, 0, 0xFFFF));
+                     choice.vendor = VendorId(*vendor);
                  if (board)
                      choice.board =
                          static_cast<std::uint32_t>(Field("board", *board, 0, 0x7FFFFFFF));

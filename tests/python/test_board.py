@@ -199,6 +199,9 @@ BAD_VALUES = [
     (r"^value", lambda b: b.load_counter(0, 0, 2, 0x10000)),
     (r"frequency -1 Hz is out of range", lambda b: b.start_output_frequency(-1)),
     (r"^interval_ms", lambda b: b.monitor(count=1, interval_ms=0)),
+    # As trevalon-cli's --vendor, 0 names no vendor: no bus is searched for it.
+    (r"^vendor: 0 is not a USB vendor id \(1 to 0xFFFF\)", lambda b: trevalon.open(vendor=0)),
+    (r"^vendor: 65536 is not a USB vendor id", lambda b: trevalon.boards(vendor=0x10000)),
 ]
 
 
