@@ -4,22 +4,13 @@
 #include "device/sim/BoardStateFile.h"
 #include "files/UserFiles.h"
 #ifdef TREVALON_WITH_LIBUSB
+#include "device/usb/BuildVendorId.h"
 #include "device/usb/UsbBus.h"
 #endif
 
 #include <bit>
 
 namespace python {
-
-namespace {
-
-#ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
-#else
-constexpr std::optional<std::uint16_t> BuildVendorId;
-#endif
-
-} // namespace
 
 std::string TraceableTransport::startTrace(const std::string& path) {
     auto recorder = std::make_unique<device::trace::TransferRecorder>(bus_);
@@ -85,8 +76,9 @@ BoardSession::BoardSession(const BoardChoice& choice)
             }
         }
     } else {
-        const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
 #ifdef TREVALON_WITH_LIBUSB
+        const std::optional<std::uint16_t> vendor =
+            choice.vendor ? choice.vendor : device::usb::BuildVendorId;
         if (!vendor)
             throw SessionError("built without a USB vendor id: give it with vendor=, or use "
                                "sim=True for the simulated board");
@@ -96,7 +88,6 @@ BoardSession::BoardSession(const BoardChoice& choice)
                                std::to_string(bus->startResult()) + ")");
         bus_ = std::move(bus);
 #else
-        (void)vendor;
         throw SessionError("built without libusb: only sim=True is available");
 #endif
     }
