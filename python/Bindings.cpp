@@ -59,6 +59,14 @@ std::int64_t Field(const char* name, std::int64_t value, std::int64_t min, std::
     return value;
 }
 
+// A USB vendor id, as the command line's --vendor takes it: 0 names no vendor.
+std::uint16_t VendorId(std::int64_t vendor) {
+    if (vendor < 1 || vendor > 0xFFFF)
+        throw py::value_error("vendor: " + std::to_string(vendor) +
+                              " is not a USB vendor id (1 to 0xFFFF)");
+    return static_cast<std::uint16_t>(vendor);
+}
+
 std::span<const std::uint8_t> BytesOf(const py::bytes& data) {
     char* buffer = nullptr;
     Py_ssize_t length = 0;
@@ -282,8 +290,18 @@ py::list FeatureCommands() {
     return commands;
 }
 
+// The descriptor the session keeps, read now when it keeps none; a failed read raises, so no
+// check of its limits is skipped.
+const config::PnpDescriptor& KeptDescriptorOf(BoardSession& session,
+                                              device::DeviceLibrary& library) {
+    if (const config::PnpDescriptor* kept = session.keptDescriptor())
+        return *kept;
+    return session.keepDescriptor(DescriptorOf(library));
+}
+
 // A PWM row is (bit index, duty cycle, inverted), a MAP row (source bit, destination bit,
-// inverted); the count sent is the number of rows.
+// inverted); the count sent is the number of rows. Rows beyond the board's own limits are
+// refused naming the limit, as the command line refuses them.
 using Row = std::tuple<std::int64_t, std::int64_t, bool>;
 
 std::vector<std::string> SendTable(BoardSession& session, bool pwm, std::int64_t tick,
@@ -296,13 +314,17 @@ std::vector<std::string> SendTable(BoardSession& session, bool pwm, std::int64_t
              inverted,
              static_cast<std::uint8_t>(
                  Field(pwm ? "duty_cycle" : "destination_bit", right, 0, 0xFF))});
+    const board::RowTable table = pwm ? board::RowTable::Pwm : board::RowTable::Map;
+    // Rows no table takes are refused before the descriptor is read.
+    board::CheckRowsFitTable(table, typed);
     return Call(session, [&](device::DeviceLibrary& library) {
+        const config::PnpDescriptor& descriptor = KeptDescriptorOf(session, library);
         if (pwm) {
-            const auto sent = board::ConfigurePwmRows(library, divisor, typed);
+            const auto sent = board::ConfigurePwmRows(library, descriptor, divisor, typed);
             Check(sent.code);
             return config::PwmTableLines(sent.table, typed.size());
         }
-        const auto sent = board::ConfigureMapRows(library, divisor, typed);
+        const auto sent = board::ConfigureMapRows(library, descriptor, divisor, typed);
         Check(sent.code);
         return config::MapTableLines(sent.table, typed.size());
     });
@@ -534,8 +556,7 @@ PYBIND11_MODULE(_trevalon, module) {
                  choice.boardState = boardState;
                  ChooseReplay(choice, replay, replayMode, vendor.has_value());
                  if (vendor)
-                     choice.vendor =
-                         static_cast<std::uint16_t>(Field("vendor", *vendor, 0, 0xFFFF));
+                     choice.vendor = VendorId(*vendor);
                  if (board)
                      choice.board =
                          static_cast<std::uint32_t>(Field("board", *board, 0, 0x7FFFFFFF));

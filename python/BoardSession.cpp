@@ -4,22 +4,13 @@
 #include "device/sim/BoardStateFile.h"
 #include "files/UserFiles.h"
 #ifdef TREVALON_WITH_LIBUSB
+#include "device/usb/BuildVendorId.h"
 #include "device/usb/UsbBus.h"
 #endif
 
 #include <bit>
 
 namespace python {
-
-namespace {
-
-#ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
-#else
-constexpr std::optional<std::uint16_t> BuildVendorId;
-#endif
-
-} // namespace
 
 std::string TraceableTransport::startTrace(const std::string& path) {
     auto recorder = std::make_unique<device::trace::TransferRecorder>(bus_);
@@ -101,8 +92,9 @@ BoardSession::BoardSession(const BoardChoice& choice)
             }
         }
     } else {
-        const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
 #ifdef TREVALON_WITH_LIBUSB
+        const std::optional<std::uint16_t> vendor =
+            choice.vendor ? choice.vendor : device::usb::BuildVendorId;
         if (!vendor)
             throw SessionError("built without a USB vendor id: give it with vendor=, or use "
                                "sim=True for the simulated board");
@@ -112,7 +104,6 @@ BoardSession::BoardSession(const BoardChoice& choice)
                                std::to_string(bus->startResult()) + ")");
         bus_ = std::move(bus);
 #else
-        (void)vendor;
         throw SessionError("built without libusb: only sim=True is available");
 #endif
     }
@@ -130,6 +121,17 @@ BoardSession::~BoardSession() {
     } catch (const StateError&) {
         // A state that cannot be saved on the way out has no one left to be told.
     }
+}
+
+const config::PnpDescriptor* BoardSession::keptDescriptor() {
+    if (descriptor_ && traceable_->busChanges() != descriptorAtChange_)
+        descriptor_.reset();
+    return descriptor_ ? &*descriptor_ : nullptr;
+}
+
+const config::PnpDescriptor& BoardSession::keepDescriptor(const config::PnpDescriptor& descriptor) {
+    descriptorAtChange_ = traceable_->busChanges();
+    return descriptor_.emplace(descriptor);
 }
 
 std::vector<device::BoardDescription> BoardSession::boards() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/PnpDescriptor.h"
 #include "device/DeviceLibrary.h"
 #include "device/TransportDeviceLibrary.h"
 #include "device/UsbTransport.h"
@@ -112,6 +113,12 @@ public:
         }
     }
 
+    // The board's PNP descriptor as a call last kept it, while the bus keeps its boards: the
+    // limits it sets are read once a session, and again only when a board came or went. Null
+    // when none is kept. Only inside call(), whose lock guards it.
+    const config::PnpDescriptor* keptDescriptor();
+    const config::PnpDescriptor& keepDescriptor(const config::PnpDescriptor& descriptor);
+
     std::vector<device::BoardDescription> boards();
     // The capture's transport when the session replays one, else null: what the replay found,
     // and its clock.
@@ -151,6 +158,8 @@ private:
     std::unique_ptr<TraceableTransport> traceable_;
     std::unique_ptr<device::TransportDeviceLibrary> library_;
     std::unique_ptr<device::DeviceLibrary> pickedLibrary_;
+    std::optional<config::PnpDescriptor> descriptor_;
+    std::uint64_t descriptorAtChange_ = 0; // the bus's change count when it was kept
 };
 
 } // namespace python

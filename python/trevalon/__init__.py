@@ -306,14 +306,18 @@ class Board:
 
     def configure_pwm(self, tick: int, rows: Sequence[tuple[int, int, bool]]) -> list[str]:
         """The PWM table: tick 0-255 and up to 8 rows of (bit index 0-127, duty cycle 0-255,
-        inverted), the count in use being the number of rows. Returns the lines that describe
+        inverted), the count in use being the number of rows. Within that, the board's own
+        limits: at most its PWMMaxChannels rows, a bit index up to its last DIO bit; beyond
+        them ValueError names the limit, and nothing is sent. The board's descriptor is read
+        for them once (again after a board came or went). Returns the lines that describe
         what was sent."""
         return self._session.configure_pwm(tick, [tuple(r) for r in rows])
 
     def configure_map(self, tick: int, rows: Sequence[tuple[int, int, bool]]) -> list[str]:
         """The MAP table: tick 0-255 and up to 32 rows of (source bit 0-255, destination bit
-        0-127, inverted), the count in use being the number of rows. Returns the lines that
-        describe it."""
+        0-127, inverted), the count in use being the number of rows. Within that, the board's
+        own limits (its MAPMaxOps, MAPMaxSrcIdx and MAPMaxDstIdx), refused as configure_pwm
+        refuses them. Returns the lines that describe it."""
         return self._session.configure_map(tick, [tuple(r) for r in rows])
 
     # ---- Live monitor ----

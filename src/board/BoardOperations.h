@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // What an engineer does with a board, one function each, on the one attached board (diOnly).
@@ -99,16 +100,44 @@ ResultCode RestoreFactoryDefaults(DeviceLibrary& library);
 ResultCode ConfigurePwm(DeviceLibrary& library, const config::PwmTable& table);
 ResultCode ConfigureMap(DeviceLibrary& library, const config::MapTable& table);
 
+// What a board's own descriptor lets a PWM or MAP table of rows hold, within the table's room
+// and the invert flag's bit 7: for the count (the number of rows) and each side of a row, the
+// largest value, and whose limit it is when the board's is the one that binds ("the board's
+// MAPMaxOps"; empty when the table's own room or width binds).
+enum class RowTable { Pwm, Map };
+struct Limit {
+    std::int64_t max = 0; // below 0 when no value fits (a board without DIO bits)
+    std::string whose;
+};
+struct RowLimits {
+    Limit count;
+    Limit left;  // a PWM bit index, a MAP source bit
+    Limit right; // a PWM duty cycle, a MAP destination bit
+};
+RowLimits RowLimitsOf(RowTable table, const config::PnpDescriptor& board);
+
+// Refused when the rows cannot fit the table on any board: more rows than it has room for, or
+// a flagged bit above config::FlaggedBitMax. Needs no descriptor, so nothing is read first.
+void CheckRowsFitTable(RowTable table, std::span<const config::BitRow> rows);
+// Refused, naming the side and the board's limit, when the rows do not fit this board: the
+// table's check first, then the descriptor's limits (RowLimitsOf).
+void CheckRowsFitBoard(RowTable table, const config::PnpDescriptor& board,
+                       std::span<const config::BitRow> rows);
+
 // The PWM or MAP table of these rows, the count sent being the number of rows, so that no
-// entry is switched on that a row does not back. More rows than the table has room for, or a
-// flagged bit above config::FlaggedBitMax, is Refused. Returns the table as it was sent.
+// entry is switched on that a row does not back. Rows that do not fit the board of this
+// descriptor are Refused (CheckRowsFitBoard). Returns the table as it was sent.
 template <typename Table> struct SentTable {
     ResultCode code = 0;
     Table table{};
 };
-SentTable<config::PwmTable> ConfigurePwmRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+SentTable<config::PwmTable> ConfigurePwmRows(DeviceLibrary& library,
+                                             const config::PnpDescriptor& board,
+                                             std::uint8_t tickDivisor,
                                              std::span<const config::BitRow> rows);
-SentTable<config::MapTable> ConfigureMapRows(DeviceLibrary& library, std::uint8_t tickDivisor,
+SentTable<config::MapTable> ConfigureMapRows(DeviceLibrary& library,
+                                             const config::PnpDescriptor& board,
+                                             std::uint8_t tickDivisor,
                                              std::span<const config::BitRow> rows);
 
 // ---- EEPROM ----

@@ -7,6 +7,7 @@
 #include "device/ResultCodes.h"
 #include "device/sim/SimulatedBus.h"
 #ifdef TREVALON_WITH_LIBUSB
+#include "device/usb/BuildVendorId.h"
 #include "device/usb/UsbBus.h"
 #endif
 
@@ -16,12 +17,6 @@
 namespace cli {
 
 namespace {
-
-#ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> BuildVendorId = TREVALON_USB_VENDOR_ID;
-#else
-constexpr std::optional<std::uint16_t> BuildVendorId;
-#endif
 
 std::string BoardList(const std::vector<device::BoardDescription>& boards, bool simulated) {
     std::string text;
@@ -51,8 +46,9 @@ Connection::Connection(const BoardChoice& choice)
             simulatedBoards_.push_back(bus->plug());
         transport_ = std::move(bus);
     } else {
-        const std::optional<std::uint16_t> vendor = choice.vendor ? choice.vendor : BuildVendorId;
 #ifdef TREVALON_WITH_LIBUSB
+        const std::optional<std::uint16_t> vendor =
+            choice.vendor ? choice.vendor : device::usb::BuildVendorId;
         if (!vendor)
             throw UsageError("built without a USB vendor id: give it with --vendor HEX, or use "
                              "--sim for the simulated board");
@@ -61,7 +57,6 @@ Connection::Connection(const BoardChoice& choice)
             throw BoardFailure(bus->startResult(), "libusb could not be started");
         transport_ = std::move(bus);
 #else
-        (void)vendor;
         throw UsageError("built without libusb: only --sim is available");
 #endif
     }

@@ -53,24 +53,23 @@ int run_table_command(Run& run, const config::FeatureCommand& command,
     return ExitSuccess;
 }
 
-// The largest value a row's side takes, and whose limit it is.
-struct RowLimit {
-    std::int64_t max;
-    std::string limit;
-};
+// The text Number adds after a limit's largest value: whose limit it is, when it is the board's.
+std::string Whose(const board::Limit& limit) {
+    return limit.whose.empty() ? "" : ", " + limit.whose;
+}
 
 // A PWM or MAP row on the command line: LEFT,RIGHT or LEFT,RIGHT,inverted, each side within
 // what the board takes.
-config::BitRow Row(const std::string& text, const RowLimit& left, const RowLimit& right) {
+config::BitRow Row(const std::string& text, const board::Limit& left, const board::Limit& right) {
     std::vector<std::string> parts;
     std::stringstream stream(text);
     for (std::string part; std::getline(stream, part, ',');)
         parts.push_back(part);
     if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && parts[2] != "inverted"))
         throw UsageError("ROW: " + text + " is not LEFT,RIGHT or LEFT,RIGHT,inverted");
-    return {static_cast<std::uint8_t>(Number(parts[0], "ROW " + text, 0, left.max, left.limit)),
+    return {static_cast<std::uint8_t>(Number(parts[0], "ROW " + text, 0, left.max, Whose(left))),
             parts.size() == 3,
-            static_cast<std::uint8_t>(Number(parts[1], "ROW " + text, 0, right.max, right.limit))};
+            static_cast<std::uint8_t>(Number(parts[1], "ROW " + text, 0, right.max, Whose(right)))};
 }
 
 // The PWM or MAP table: the count the command line names must be the number of rows given,
@@ -83,37 +82,27 @@ int run_rows(Run& run, bool pwm, const FeatureOptions& a) {
     const auto tick = static_cast<std::uint8_t>(Number(a.tick, "TICK", 0, 255));
     if (a.count.empty())
         throw UsageError("COUNT is missing");
-    // What the text allows, the board may not: its own limits come from its descriptor. Bit 7
-    // of a PWM bit index and of a MAP destination is the invert flag.
+    // What the text allows, the board may not: its own limits come from its descriptor. They
+    // are checked here too, so that the refusal names the text as given.
     const config::PnpDescriptor& board = run.descriptor();
-    const std::int64_t dioBits = std::int64_t{board.DIOBytes} * 8;
-    const std::int64_t entries = pwm ? config::PwmTableChannels : config::MapTableOperations;
-    const std::int64_t boardEntries = pwm ? board.PWMMaxChannels : board.MAPMaxOps;
-    const auto count = Number(a.count, "COUNT", 0, std::min(entries, boardEntries),
-                              pwm ? ", the board's PWMMaxChannels" : ", the board's MAPMaxOps");
+    const board::RowLimits limits =
+        board::RowLimitsOf(pwm ? board::RowTable::Pwm : board::RowTable::Map, board);
+    const auto count = Number(a.count, "COUNT", 0, limits.count.max, Whose(limits.count));
     std::vector<config::BitRow> rows;
     for (const auto& row : a.rows)
-        rows.push_back(pwm ? Row(row,
-                                 {std::min<std::int64_t>(127, dioBits - 1),
-                                  ", the last of the board's " + std::to_string(dioBits) +
-                                      " DIO bits"},
-                                 {255, ""})
-                           : Row(row, {std::min<std::int64_t>(255, board.MAPMaxSrcIdx),
-                                       ", the board's MAPMaxSrcIdx"},
-                                 {std::min<std::int64_t>(127, board.MAPMaxDstIdx),
-                                  ", the board's MAPMaxDstIdx"}));
+        rows.push_back(Row(row, limits.left, limits.right));
     if (static_cast<std::size_t>(count) != rows.size())
         throw UsageError("COUNT: " + a.count + " is not the number of rows given (" +
                          std::to_string(rows.size()) + "); the count sent is the number of rows");
     std::vector<std::string> lines;
     std::vector<std::uint8_t> sent;
     if (pwm) {
-        const auto outcome = board::ConfigurePwmRows(run.library(), tick, rows);
+        const auto outcome = board::ConfigurePwmRows(run.library(), board, tick, rows);
         Check(outcome.code);
         lines = config::PwmTableLines(outcome.table, rows.size());
         sent.assign(outcome.table.begin(), outcome.table.end());
     } else {
-        const auto outcome = board::ConfigureMapRows(run.library(), tick, rows);
+        const auto outcome = board::ConfigureMapRows(run.library(), board, tick, rows);
         Check(outcome.code);
         lines = config::MapTableLines(outcome.table, rows.size());
         sent.assign(outcome.table.begin(), outcome.table.end());

@@ -2,6 +2,7 @@
 
 #include "device/TransportDeviceLibrary.h"
 #include "device/trace/TransferRecorder.h"
+#include "device/usb/BuildVendorId.h"
 #include "device/usb/UsbBus.h"
 #include "shell/Program.h"
 #include "shell/SingleInstance.h"
@@ -11,22 +12,10 @@
 #include <iostream>
 #include <optional>
 
-namespace {
-
-// Set at build time from the CMake setting TREVALON_USB_VENDOR_ID; the command line and the
-// settings file can give another.
-#ifdef TREVALON_USB_VENDOR_ID
-constexpr std::optional<std::uint16_t> kBuiltInVendorId = TREVALON_USB_VENDOR_ID;
-#else
-constexpr std::optional<std::uint16_t> kBuiltInVendorId;
-#endif
-
-} // namespace
-
 int main(int argc, char** argv) {
     const shell::SettingsLocation settings = shell::MachineSettingsLocation();
-    const shell::UsbProgramOptions options =
-        shell::ParseUsbProgramOptions(argc, argv, kBuiltInVendorId, settings, std::cout, std::cerr);
+    const shell::UsbProgramOptions options = shell::ParseUsbProgramOptions(
+        argc, argv, device::usb::BuildVendorId, settings, std::cout, std::cerr);
     if (options.exitCode)
         return *options.exitCode;
     if (!options.detectionNote.empty())

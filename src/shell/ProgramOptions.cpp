@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
-
 namespace shell {
 
 CLI::Option* AddTraceOption(CLI::App& parser, std::string& tracePath) {
@@ -55,20 +53,6 @@ void AddReplayOptions(CLI::App& parser, ReplayChoice& replay) {
         ->check(CLI::IsMember({"order", "poll"}))
         ->option_text("order|poll")
         ->needs(path);
-}
-
-ProgramOptions ParseProgramOptions(int argc, char** argv) {
-    ProgramOptions options;
-    CLI::App parser("The engineering utility for boards with Trevalon firmware.");
-    // A path that starts with "/" is a path, on Windows too.
-    parser.allow_windows_style_options(false);
-    AddTraceOption(parser, options.tracePath);
-    try {
-        parser.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        std::exit(parser.exit(error) == 0 ? 0 : 2);
-    }
-    return options;
 }
 
 } // namespace shell

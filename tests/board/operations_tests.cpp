@@ -494,11 +494,25 @@ TEST(BoardOperationsTest, FeatureValuesBeyondTheirFieldsAreRefusedNamingTheRange
     EXPECT_TRUE(library.calls.empty());
 }
 
+namespace {
+// A board whose limits are the tables' own: every row the tables take fits it.
+config::PnpDescriptor RoomyBoard() {
+    config::PnpDescriptor board{};
+    board.DIOBytes = 16;
+    board.PWMMaxChannels = config::PwmTableChannels;
+    board.MAPMaxOps = config::MapTableOperations;
+    board.MAPMaxSrcIdx = 255;
+    board.MAPMaxDstIdx = config::FlaggedBitMax;
+    return board;
+}
+} // namespace
+
 // The count sent is the number of rows: no zeroed entry is switched on.
 TEST(BoardOperationsTest, RowTablesSendTheCountTheirRowsBack) {
     RecordingLibrary library;
+    const config::PnpDescriptor roomy = RoomyBoard();
     const config::BitRow pwmRow{3, true, 50};
-    const auto pwm = board::ConfigurePwmRows(library, 200, std::vector{pwmRow});
+    const auto pwm = board::ConfigurePwmRows(library, roomy, 200, std::vector{pwmRow});
     EXPECT_EQ(pwm.code, result::Success);
     Bytes expected(18, 0);
     expected[0] = 200;
@@ -510,28 +524,138 @@ TEST(BoardOperationsTest, RowTablesSendTheCountTheirRowsBack) {
 
     library.calls.clear();
     const config::BitRow mapRows[] = {{2, true, 5}, {200, false, 31}};
-    board::ConfigureMapRows(library, 7, mapRows);
+    board::ConfigureMapRows(library, roomy, 7, mapRows);
     ASSERT_EQ(library.calls.size(), 1u);
     const Bytes& map = library.calls[0].data;
     ASSERT_EQ(map.size(), 66u);
     EXPECT_EQ(Bytes(map.begin(), map.begin() + 5), (Bytes{7, 2, 0x85, 200, 31}));
     EXPECT_EQ(map[65], 2);
-    board::ConfigurePwmRows(library, 200, {});
+    board::ConfigurePwmRows(library, roomy, 200, {});
     EXPECT_EQ(library.calls.back().data.back(), 0) << "no rows, no entry in use";
 
     library.calls.clear();
     const std::vector<config::BitRow> nine(9);
-    EXPECT_EQ(RefusalOf([&] { board::ConfigurePwmRows(library, 200, nine); }),
+    EXPECT_EQ(RefusalOf([&] { board::ConfigurePwmRows(library, roomy, 200, nine); }),
               "9 rows, but the table has room for 8");
-    EXPECT_EQ(RefusalOf([&] {
-                  board::ConfigurePwmRows(library, 200, std::vector{config::BitRow{128, 0, 1}});
-              }),
-              "bit 128 is out of range (0 to 127)");
-    EXPECT_EQ(RefusalOf([&] {
-                  board::ConfigureMapRows(library, 200, std::vector{config::BitRow{1, 0, 200}});
-              }),
-              "bit 200 is out of range (0 to 127)");
+    EXPECT_EQ(
+        RefusalOf([&] {
+            board::ConfigurePwmRows(library, roomy, 200, std::vector{config::BitRow{128, 0, 1}});
+        }),
+        "bit 128 is out of range (0 to 127)");
+    EXPECT_EQ(
+        RefusalOf([&] {
+            board::ConfigureMapRows(library, roomy, 200, std::vector{config::BitRow{1, 0, 200}});
+        }),
+        "bit 200 is out of range (0 to 127)");
     EXPECT_TRUE(library.calls.empty());
+}
+
+namespace {
+config::PnpDescriptor BoardOf(std::uint8_t dioBytes, std::uint8_t pwmChannels, std::uint8_t mapOps,
+                              std::uint8_t mapSource, std::uint8_t mapDestination) {
+    config::PnpDescriptor board{};
+    board.DIOBytes = dioBytes;
+    board.PWMMaxChannels = pwmChannels;
+    board.MAPMaxOps = mapOps;
+    board.MAPMaxSrcIdx = mapSource;
+    board.MAPMaxDstIdx = mapDestination;
+    return board;
+}
+} // namespace
+
+// Rows beyond the board's own descriptor are refused naming the side and the limit, before
+// anything is sent; rows at the limits go out.
+TEST(BoardOperationsTest, RowsBeyondTheBoardsDescriptorAreRefusedNamingItsLimit) {
+    const config::PnpDescriptor dio32 = BoardOf(4, 8, 32, 31, 31);
+    const config::PnpDescriptor small = BoardOf(4, 2, 3, 31, 31);
+    const config::PnpDescriptor wide = BoardOf(32, 12, 40, 255, 200);
+    const config::PnpDescriptor noDio = BoardOf(0, 8, 32, 0, 0);
+    using board::RowTable;
+    using config::BitRow;
+    const struct {
+        const char* name;
+        const config::PnpDescriptor& board;
+        RowTable table;
+        std::vector<BitRow> rows;
+        std::string refusal;
+    } cases[] = {
+        {"bit index past the DIO bits",
+         dio32,
+         RowTable::Pwm,
+         {{40, false, 50}},
+         "PWM row 0 bit index: 40 is out of range (0 to 31, the last of the board's 32 DIO "
+         "bits)"},
+        {"the row is named",
+         dio32,
+         RowTable::Pwm,
+         {{0, false, 1}, {32, true, 1}},
+         "PWM row 1 bit index: 32 is out of range (0 to 31, the last of the board's 32 DIO "
+         "bits)"},
+        {"last DIO bit, inverted, full duty", dio32, RowTable::Pwm, {{31, true, 255}}, "(sent)"},
+        {"MAP destination",
+         dio32,
+         RowTable::Map,
+         {{0, false, 32}},
+         "MAP row 0 destination bit: 32 is out of range (0 to 31, the board's MAPMaxDstIdx)"},
+        {"MAP source",
+         dio32,
+         RowTable::Map,
+         {{32, true, 0}},
+         "MAP row 0 source bit: 32 is out of range (0 to 31, the board's MAPMaxSrcIdx)"},
+        {"MAP at its limits", dio32, RowTable::Map, {{31, true, 31}}, "(sent)"},
+        {"more PWM rows than the board's channels", small, RowTable::Pwm, std::vector<BitRow>(3),
+         "PWM rows: 3 is out of range (0 to 2, the board's PWMMaxChannels)"},
+        {"as many PWM rows as its channels", small, RowTable::Pwm, std::vector<BitRow>(2),
+         "(sent)"},
+        {"more MAP rows than its operations", small, RowTable::Map, std::vector<BitRow>(4),
+         "MAP rows: 4 is out of range (0 to 3, the board's MAPMaxOps)"},
+        // Where the table is smaller than the board, the table's check speaks.
+        {"a board with more channels than the table", wide, RowTable::Pwm, std::vector<BitRow>(9),
+         "9 rows, but the table has room for 8"},
+        {"a bit the invert flag leaves no room for",
+         wide,
+         RowTable::Map,
+         {{0, false, 128}},
+         "bit 128 is out of range (0 to 127)"},
+        {"a wide board at the table's limits", wide, RowTable::Pwm, {{127, true, 0}}, "(sent)"},
+        {"a board without DIO bits",
+         noDio,
+         RowTable::Pwm,
+         {{0, false, 0}},
+         "PWM row 0 bit index: 0 is out of range (0 to -1, the last of the board's 0 DIO bits)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingLibrary library;
+        const std::string refusal = RefusalOf([&] {
+            if (c.table == RowTable::Pwm)
+                board::ConfigurePwmRows(library, c.board, 200, c.rows);
+            else
+                board::ConfigureMapRows(library, c.board, 200, c.rows);
+        });
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(library.calls.size(), refusal == "(sent)" ? 1u : 0u);
+    }
+}
+
+// The command line names a limit as the board's only where the board's is the one that binds:
+// a board with more than the tables hold meets the tables' own limits.
+TEST(BoardOperationsTest, RowLimitsNameTheBoardOnlyWhereItsLimitBinds) {
+    const config::PnpDescriptor wide = BoardOf(32, 12, 40, 255, 200);
+    const board::RowLimits pwm = board::RowLimitsOf(board::RowTable::Pwm, wide);
+    const board::RowLimits map = board::RowLimitsOf(board::RowTable::Map, wide);
+    const std::pair<const board::Limit&, board::Limit> limits[] = {
+        {pwm.count, {8, ""}},
+        {pwm.left, {127, ""}},
+        {pwm.right, {255, ""}},
+        {map.count, {32, ""}},
+        {map.left, {255, "the board's MAPMaxSrcIdx"}},
+        {map.right, {127, ""}},
+    };
+    for (const auto& [limit, expected] : limits) {
+        EXPECT_EQ(limit.max, expected.max);
+        EXPECT_EQ(limit.whose, expected.whose);
+    }
 }
 
 TEST(BoardOperationsTest, AnImageTheBoardCannotTakeIsRefused) {

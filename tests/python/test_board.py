@@ -199,6 +199,9 @@ BAD_VALUES = [
     (r"^value", lambda b: b.load_counter(0, 0, 2, 0x10000)),
     (r"frequency -1 Hz is out of range", lambda b: b.start_output_frequency(-1)),
     (r"^interval_ms", lambda b: b.monitor(count=1, interval_ms=0)),
+    # As trevalon-cli's --vendor, 0 names no vendor: no bus is searched for it.
+    (r"^vendor: 0 is not a USB vendor id \(1 to 0xFFFF\)", lambda b: trevalon.open(vendor=0)),
+    (r"^vendor: 65536 is not a USB vendor id", lambda b: trevalon.boards(vendor=0x10000)),
 ]
 
 
@@ -336,6 +339,55 @@ def test_a_trace_holds_the_transfers_the_cli_shows(board, tmp_path):
     with board.trace(again):
         board.eeprom.read(0x0010, 2)
     assert shown_requests(again) == ["eeprom_read"]
+
+
+# Rows within the tables but beyond the simulated board's own descriptor (32 DIO bits, MAP
+# bits 0 to 31): the package names the limit as trevalon-cli does.
+BOARD_LIMITS = [
+    ("PWM row 0 bit index: 40", lambda b: b.configure_pwm(200, [(40, 50, False)]),
+     ["feature", "pwm", "200", "1", "40,50"], "(0 to 31, the last of the board's 32 DIO bits)"),
+    ("PWM row 1 bit index: 32", lambda b: b.configure_pwm(200, [(0, 1, False), (32, 1, True)]),
+     ["feature", "pwm", "200", "2", "0,1", "32,1,inverted"],
+     "(0 to 31, the last of the board's 32 DIO bits)"),
+    ("MAP row 0 destination bit: 32", lambda b: b.configure_map(200, [(0, 32, False)]),
+     ["feature", "map", "200", "1", "0,32"], "(0 to 31, the board's MAPMaxDstIdx)"),
+    ("MAP row 0 source bit: 32", lambda b: b.configure_map(200, [(32, 0, True)]),
+     ["feature", "map", "200", "1", "32,0,inverted"], "(0 to 31, the board's MAPMaxSrcIdx)"),
+]
+
+
+@pytest.mark.parametrize("field,call,cli,limit", BOARD_LIMITS,
+                         ids=[case[0] for case in BOARD_LIMITS])
+def test_rows_beyond_the_boards_own_limits_are_refused_as_the_cli_refuses_them(
+        board, tmp_path, field, call, cli, limit):
+    refused = run_cli("--sim", *cli, check=False)
+    assert refused.returncode == 2 and limit in refused.stderr
+    board.detect()  # the board is found before the trace
+    trace = tmp_path / "t.pcap"
+    with board.trace(trace):
+        for _ in range(2):
+            with pytest.raises(ValueError) as raised:
+                call(board)
+            assert str(raised.value) == f"{field} is out of range {limit}"
+    # Only the descriptor went over the wire, read once for both calls.
+    assert shown_requests(trace) == ["pnp_descriptor_read", "pnp_descriptor_read"]
+
+
+def test_the_limits_descriptor_is_read_once_and_a_failed_read_is_an_error(board, tmp_path):
+    board.detect()
+    trace = tmp_path / "t.pcap"
+    with board.trace(trace):
+        board.sim_fail_request(0x3F, 31)
+        with pytest.raises(trevalon.BoardError) as raised:
+            board.configure_pwm(200, [(3, 50, False)])
+        assert raised.value.code == 31
+        board.sim_clear_faults()
+        board.configure_pwm(200, [(31, 50, True)])
+        board.configure_map(150, [(31, 31, True)])
+        board.configure_pwm(100, [(3, 50, False)])
+    # The failed read sent no table and kept nothing: the next call reads the descriptor.
+    assert shown_requests(trace) == ["pnp_descriptor_read"] + ["pnp_descriptor_read"] * 2 + [
+        "pwm_config", "map_config", "pwm_config"]
 
 
 def test_a_trace_is_refused_on_a_planted_link(board, tmp_path):
