@@ -4,6 +4,7 @@
 #include "ControlFactory.h"
 #include "Fonts.h"
 #include "MonitorHistory.h"
+#include "PacedLabel.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -56,6 +57,8 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
         shown->setAutoFillBackground(true);
         shown->setTextFormat(Qt::PlainText);
     }
+    dioText_ = new PacedLabel(dioLabel);
+    ctrText_ = new PacedLabel(ctrLabel);
 
     // The window puts it in its status bar; it has no place among the design's controls.
     recordingLabel = new QLabel(client);
@@ -79,10 +82,8 @@ std::int64_t nowMicros() {
 
 // The monitor's texts end their lines in CR LF (DIO) or CR alone (counters); a label breaks
 // lines only at LF and draws a CR as a blank, so each line end becomes one LF.
-// Nearly all of a tick's cost is the repainting of a label, so a caption that has not
-// changed is not set again.
 // The texts are ASCII, so they are copied in one pass, their line ends mended on the way.
-void setCaption(QLabel* label, const std::string& text) {
+void setCaption(PacedLabel* label, const std::string& text) {
     QString caption(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
     QChar* to = caption.data();
     qsizetype length = 0;
@@ -96,8 +97,7 @@ void setCaption(QLabel* label, const std::string& text) {
         to[length++] = QLatin1Char(c);
     }
     caption.truncate(length);
-    if (label->text() != caption)
-        label->setText(caption);
+    label->setText(caption);
 }
 
 } // namespace
@@ -127,11 +127,11 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
             text += config::LatchedDioLines(reading.latched, sizes.groupBytes);
         if (choice.debounced)
             text += config::DebouncedDioLine(reading.debounced, sizes.groupBytes);
-        setCaption(dioLabel, text);
+        setCaption(dioText_, text);
     }
     if (counters) {
         context_.ShowMonitorResult(reading.countersCode);
-        setCaption(ctrLabel, config::FormatCounterTable(reading.counters, sizes.counterBlocks));
+        setCaption(ctrText_, config::FormatCounterTable(reading.counters, sizes.counterBlocks));
     }
     history->keep(reading.sample(micros), config::SampleLayout::of(sizes), choice.groups());
 }

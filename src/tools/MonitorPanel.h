@@ -19,6 +19,7 @@ namespace tools {
 
 class Anchors;
 class MonitorHistory;
+class PacedLabel;
 class ToolContext;
 
 // The live monitor: the digital I/O (raw, latched, debounced) and every counter, read on
@@ -57,6 +58,9 @@ private:
     ToolContext& context_;
     Anchors* anchors_;
     QPointer<QTimer> ticker_;
+    // The labels' texts change on every tick; they are painted at the screen's rate.
+    PacedLabel* dioText_;
+    PacedLabel* ctrText_;
     struct Reading; // the board's reading, whose buffers serve every tick
     std::unique_ptr<Reading> reading_;
 };
