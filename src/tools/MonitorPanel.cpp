@@ -52,10 +52,13 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
     // The labels change up to a thousand times a second. Filling their own background makes
     // them opaque, so a new text repaints the label alone, not the group box behind it.
-    // Their texts are plain: a new one is not searched for rich-text tags.
+    // Their texts are plain: a new one is not searched for rich-text tags. Their size is
+    // fixed (the anchors still stretch them with their box): a new text then does not ask
+    // the box for a new layout, which would cost every tick a second pass of the event loop.
     for (QLabel* shown : {dioLabel, ctrLabel}) {
         shown->setAutoFillBackground(true);
         shown->setTextFormat(Qt::PlainText);
+        shown->setFixedSize(shown->size());
     }
     dioText_ = new PacedLabel(dioLabel);
     ctrText_ = new PacedLabel(ctrLabel);
