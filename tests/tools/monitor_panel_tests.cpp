@@ -473,3 +473,30 @@ TEST_F(ShownMonitorPanelTest, AChangeAfterAQuietFrameIsOnTheScreenAtOnce) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(showsItsText(panel.ctrLabel)) << "painted at the event loop's next pass";
 }
+
+// A new text asks the box for no new layout (a second pass of the event loop on every tick),
+// and the labels still stretch with their box when the window is made larger.
+TEST_F(ShownMonitorPanelTest, LabelsAskForNoLayoutYetStretchWithTheirBox) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } dioBoxAsked, ctrBoxAsked;
+    panel.dioBox->installEventFilter(&dioBoxAsked);
+    panel.ctrBox->installEventFilter(&ctrBoxAsked);
+    enableDio(false, false);
+    panel.ctrCB->click();
+    QCoreApplication::processEvents();
+    dioBoxAsked.count = ctrBoxAsked.count = 0;
+    tickWithNewValues(20);
+    EXPECT_EQ(dioBoxAsked.count, 0);
+    EXPECT_EQ(ctrBoxAsked.count, 0);
+
+    const QSize dio = panel.dioLabel->size(), counters = panel.ctrLabel->size();
+    client.resize(client.width() + 40, client.height() + 30);
+    EXPECT_EQ(panel.dioLabel->size(), dio + QSize(40, 0)) << "its box stretches to the right";
+    EXPECT_EQ(panel.ctrLabel->size(), counters) << "its box is anchored left and top only";
+}
