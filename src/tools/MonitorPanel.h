@@ -59,9 +59,9 @@ private:
     Anchors* anchors_;
     QPointer<QTimer> ticker_;
     // The labels' texts change on every tick; they are painted at the screen's rate.
-    PacedLabel* dioText_;
-    PacedLabel* ctrText_;
-    struct Reading; // the board's reading, whose buffers serve every tick
+    PacedLabel* dioCaption_;
+    PacedLabel* ctrCaption_;
+    struct Reading; // the board's reading and the labels' texts, whose buffers serve every tick
     std::unique_ptr<Reading> reading_;
 };
 

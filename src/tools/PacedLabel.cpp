@@ -15,6 +15,10 @@ PacedLabel::PacedLabel(QLabel* label)
     label_->installEventFilter(this);
 }
 
+QString PacedLabel::text() const {
+    return label_->text();
+}
+
 void PacedLabel::setText(const QString& text) {
     if (label_->text() == text) {
         if (heldBack_ && !withinFrame())

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 class QLabel;
-class QString;
 class QTimer;
 
 namespace tools {
@@ -19,6 +19,7 @@ class PacedLabel : public QObject {
 public:
     explicit PacedLabel(QLabel* label);
 
+    QString text() const;
     void setText(const QString& text);
 
 protected:
