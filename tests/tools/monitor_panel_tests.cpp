@@ -500,3 +500,25 @@ TEST_F(ShownMonitorPanelTest, LabelsAskForNoLayoutYetStretchWithTheirBox) {
     EXPECT_EQ(panel.dioLabel->size(), dio + QSize(40, 0)) << "its box stretches to the right";
     EXPECT_EQ(panel.ctrLabel->size(), counters) << "its box is anchored left and top only";
 }
+
+// A repaint of the box while a newer text waits for its frame leaves the label as last
+// painted, never blank, until the newer text is painted.
+TEST_F(ShownMonitorPanelTest, ABoxRepaintedWhileATextWaitsLeavesTheLabelAsLastPainted) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    panel.ctrCB->click();
+    tickWithNewValues(50);
+    QTest::qWait(100);
+    context.recorder.counterReadings = {0x1111, 0, 0};
+    tick();
+    QCoreApplication::processEvents();
+    const QImage painted = drawnAfresh(panel.ctrLabel);
+    ASSERT_EQ(onScreen(panel.ctrLabel), painted);
+
+    context.recorder.counterReadings = {0x2222, 0, 0};
+    tick();
+    panel.ctrBox->update();
+    QCoreApplication::processEvents();
+    const QImage shown = onScreen(panel.ctrLabel);
+    EXPECT_TRUE(shown == painted || shown == drawnAfresh(panel.ctrLabel));
+    ASSERT_EVENTUALLY(showsItsText(panel.ctrLabel), 1000);
+}
