@@ -32,8 +32,8 @@ void PacedLabel::setText(const QString& text) {
     }
     if (!heldBack_) {
         heldBack_ = true;
-        // Disabled updates make the label's own update() do nothing; a paint the window
-        // system asks for still shows the current text.
+        // Disabled updates make the label's own update() do nothing: until it is released,
+        // the screen keeps the label as last painted.
         label_->setUpdatesEnabled(false);
         // Normally the setText after the frame's end releases it first.
         frameInterval_ = FrameInterval(label_);
