@@ -52,6 +52,14 @@ struct Stretch {
     long ticks = 0, wakeups = 0, paints = 0;
     double wall = 0, cpu = 0;
     double ticksPerSecond() const { return double(ticks) / wall; }
+    Stretch& operator+=(const Stretch& more) {
+        ticks += more.ticks;
+        wakeups += more.wakeups;
+        paints += more.paints;
+        wall += more.wall;
+        cpu += more.cpu;
+        return *this;
+    }
     double cpuMicrosPerTick() const { return ticks ? cpu * 1e6 / double(ticks) : 0; }
 };
 
@@ -106,10 +114,24 @@ struct SimulatedWindow {
         form->show();
         runEventLoopFor(200ms); // shown, painted, the board found
     }
+    void waitForDetection() {
+        for (int waited = 0; form->pnpTimer->Tag != 0 && waited < 100; ++waited)
+            runEventLoopFor(20ms);
+        if (form->CounterBlockCount == 0)
+            std::abort(); // the window found no board: nothing would be measured
+    }
     void enableEveryMonitor() {
         tools::MonitorPanel& monitor = *form->monitorPanel;
         for (QCheckBox* box : {monitor.dioCB, monitor.ltchCB, monitor.debCB, monitor.ctrCB})
             box->click();
+    }
+    // Both "Enabled" boxes, "Latched" and "Debounced" keep their checks; the monitor's timer
+    // pauses at its next tick and starts again with either box.
+    void switchMonitors(bool on) {
+        tools::MonitorPanel& monitor = *form->monitorPanel;
+        for (QCheckBox* box : {monitor.dioCB, monitor.ctrCB})
+            box->setChecked(on);
+        monitor.dioCBClick(monitor.dioCB);
     }
     // Inputs held and every counter stopped: nothing the monitor shows changes.
     void holdEveryValue() {

@@ -1,11 +1,13 @@
 // The live monitor on the simulated board, with DIO, latched, debounced and counters all on.
 //
 // MonitorTick/<values>: ticks per second of the window's 1 ms monitor timer, against the
-// ticks per second of a trivial 1 ms timer measured just before in the same run, and the
-// process CPU per tick. Goals: at least 99 % of the trivial timer's rate and at most 60 us CPU
-// per tick, with the values changing on every tick. The _traced runs have every transfer go
-// through the transfer recorder, kept in its ring and streamed into a trace file, as with the
-// programs' --trace; they run next to the untraced ones, with the same goal of 97 %.
+// ticks per second of a trivial 1 ms timer measured in the same run, and the process CPU per
+// tick. The two take turns, half a second at a time, so that a load on the machine that
+// comes and goes falls on both alike. Goals: at least 99 % of the trivial timer's rate and at
+// most 60 us CPU per tick, with the values changing on every tick. The _traced runs have
+// every transfer go through the transfer recorder, kept in its ring and streamed into a trace
+// file, as with the programs' --trace; they run next to the untraced ones, with the same goal
+// of 97 %.
 // IdleWindow: the program's CPU over 20 s with every monitor box unchecked, after the card
 // detection found the board, against a bare window of the same controls with no timer
 // running; medians of three rounds taken in turns, and the event loop's wake-ups. Goal: at
@@ -37,7 +39,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace bench;
 
-constexpr auto kTickStretch = 3s;
+constexpr std::chrono::milliseconds kTickStretch = 3s;
+constexpr int kTickSlices = 6; // of kTickStretch, taken in turns
 constexpr auto kIdleStretch = 20s;
 constexpr int kIdleRounds = 3;
 
@@ -61,13 +64,22 @@ void MonitorTick(benchmark::State& state, bool steady, Tracing tracing) {
         QTimer trivial;
         trivial.setTimerType(window.form->daqTimer->timerType());
         trivial.setInterval(1);
-        trivial.start();
-        const Stretch idle = measure(&trivial, kTickStretch);
-        trivial.stop();
-
+        // The card detection's first tick is at 500 ms; a counter read before it would end the
+        // pending detection, and the monitor would show no counter block.
+        window.waitForDetection();
         window.enableEveryMonitor();
         runEventLoopFor(100ms); // debounced view settled, latches read once
-        const Stretch monitor = measure(window.form->daqTimer, kTickStretch);
+        Stretch idle, monitor;
+        for (int slice = 0; slice < kTickSlices; ++slice) {
+            window.switchMonitors(false);
+            runEventLoopFor(20ms); // the monitor's timer paused, its last texts painted
+            trivial.start();
+            idle += measure(&trivial, kTickStretch / kTickSlices);
+            trivial.stop();
+            window.switchMonitors(true);
+            runEventLoopFor(20ms); // the check boxes repainted
+            monitor += measure(window.form->daqTimer, kTickStretch / kTickSlices);
+        }
         reportTicks(state, idle, monitor);
     }
 }

@@ -3,6 +3,8 @@
 #include "codec/HexCodec.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace config {
 
@@ -24,33 +26,45 @@ std::span<const std::uint8_t> group(std::span<const std::uint8_t> reply, std::si
 
 } // namespace
 
-std::string FormatDIOBytes(std::span<const std::uint8_t> bytes, std::int64_t count) {
+void AppendDIOBytes(std::string& text, std::span<const std::uint8_t> bytes, std::int64_t count) {
     if (count <= 0)
-        return {};
+        return;
     const std::size_t shown = std::min(bytes.size(), static_cast<std::size_t>(count));
-    std::string text;
-    text.reserve(3 * shown);
     for (std::size_t n = shown; n-- > 0;) {
         appendHex(text, bytes[n], 2);
         text += ' ';
     }
+}
+
+std::string FormatDIOBytes(std::span<const std::uint8_t> bytes, std::int64_t count) {
+    std::string text;
+    AppendDIOBytes(text, bytes, count);
     return text;
 }
 
-std::string FormatCounterTable(std::span<const std::uint16_t> readings, std::int64_t blockCount) {
-    std::string text = "        ctr0 ctr1 ctr2\r";
+void AppendCounterTable(std::string& text, std::span<const std::uint16_t> readings,
+                        std::int64_t blockCount) {
+    text += "        ctr0 ctr1 ctr2\r";
     if (blockCount <= 0)
-        return text;
+        return;
     const std::size_t blocks =
         std::min(readings.size() / kCountersPerBlock, static_cast<std::size_t>(blockCount));
     for (std::size_t block = 0; block < blocks; ++block) {
-        text += "block " + std::to_string(block) + ": ";
+        text += "block ";
+        char number[20];
+        text.append(number, std::to_chars(number, std::end(number), block).ptr);
+        text += ": ";
         for (std::size_t counter = 0; counter < kCountersPerBlock; ++counter) {
             appendHex(text, readings[block * kCountersPerBlock + counter], 4);
             text += ' ';
         }
         text += '\r';
     }
+}
+
+std::string FormatCounterTable(std::span<const std::uint16_t> readings, std::int64_t blockCount) {
+    std::string text;
+    AppendCounterTable(text, readings, blockCount);
     return text;
 }
 
@@ -69,26 +83,46 @@ MonitorSizes MonitorSizesFor(std::uint32_t dioBytes, std::uint32_t dioByteCount,
     return sizes;
 }
 
+void AppendRawDioLine(std::string& text, std::span<const std::uint8_t> raw, std::size_t rawBytes) {
+    AppendDIOBytes(text, raw, static_cast<std::int64_t>(rawBytes));
+    text += RawLineLabel;
+}
+
+void AppendLatchedDioLines(std::string& text, std::span<const std::uint8_t> reply,
+                           std::size_t groupBytes) {
+    static constexpr std::string_view labels[] = {LatchedRawLineLabel, LatchedLowLineLabel,
+                                                  LatchedHighLineLabel};
+    for (std::size_t number = 0; number < 3; ++number) {
+        text += "\r\n";
+        AppendDIOBytes(text, group(reply, number, groupBytes),
+                       static_cast<std::int64_t>(groupBytes));
+        text += labels[number];
+    }
+}
+
+void AppendDebouncedDioLine(std::string& text, std::span<const std::uint8_t> debounced,
+                            std::size_t groupBytes) {
+    text += "\r\n";
+    AppendDIOBytes(text, debounced, static_cast<std::int64_t>(groupBytes));
+    text += DebouncedLineLabel;
+}
+
 std::string RawDioLine(std::span<const std::uint8_t> raw, std::size_t rawBytes) {
-    return FormatDIOBytes(raw, static_cast<std::int64_t>(rawBytes)) + std::string(RawLineLabel);
+    std::string text;
+    AppendRawDioLine(text, raw, rawBytes);
+    return text;
 }
 
 std::string LatchedDioLines(std::span<const std::uint8_t> reply, std::size_t groupBytes) {
-    const auto count = static_cast<std::int64_t>(groupBytes);
     std::string text;
-    for (std::size_t number = 0; number < 3; ++number) {
-        static constexpr std::string_view labels[] = {LatchedRawLineLabel, LatchedLowLineLabel,
-                                                      LatchedHighLineLabel};
-        text += "\r\n";
-        text += FormatDIOBytes(group(reply, number, groupBytes), count);
-        text += labels[number];
-    }
+    AppendLatchedDioLines(text, reply, groupBytes);
     return text;
 }
 
 std::string DebouncedDioLine(std::span<const std::uint8_t> debounced, std::size_t groupBytes) {
-    return "\r\n" + FormatDIOBytes(debounced, static_cast<std::int64_t>(groupBytes)) +
-           std::string(DebouncedLineLabel);
+    std::string text;
+    AppendDebouncedDioLine(text, debounced, groupBytes);
+    return text;
 }
 
 } // namespace config

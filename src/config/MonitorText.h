@@ -48,4 +48,15 @@ std::string RawDioLine(std::span<const std::uint8_t> raw, std::size_t rawBytes);
 std::string LatchedDioLines(std::span<const std::uint8_t> reply, std::size_t groupBytes);
 std::string DebouncedDioLine(std::span<const std::uint8_t> debounced, std::size_t groupBytes);
 
+// The same texts appended to one the caller keeps: a text kept from tick to tick takes no
+// allocation once it has grown to its size.
+void AppendDIOBytes(std::string& text, std::span<const std::uint8_t> bytes, std::int64_t count);
+void AppendCounterTable(std::string& text, std::span<const std::uint16_t> readings,
+                        std::int64_t blockCount);
+void AppendRawDioLine(std::string& text, std::span<const std::uint8_t> raw, std::size_t rawBytes);
+void AppendLatchedDioLines(std::string& text, std::span<const std::uint8_t> reply,
+                           std::size_t groupBytes);
+void AppendDebouncedDioLine(std::string& text, std::span<const std::uint8_t> debounced,
+                            std::size_t groupBytes);
+
 } // namespace config

@@ -26,13 +26,24 @@ void Anchors::watch(QWidget* container) {
     container->installEventFilter(this);
 }
 
+namespace {
+
+// A control of fixed size keeps one, at its new size.
+void moveTo(QWidget* control, const QRect& place) {
+    if (control->minimumSize() == control->maximumSize())
+        control->setFixedSize(place.size());
+    control->setGeometry(place);
+}
+
+} // namespace
+
 void Anchors::place(const Entry& entry) const {
     QWidget* control = entry.control;
     if (!control)
         return;
     const QSize now = control->parentWidget()->size();
     if (entry.fillsContainer) {
-        control->setGeometry(QRect(QPoint(0, 0), now));
+        moveTo(control, QRect(QPoint(0, 0), now));
         return;
     }
     QRect r = entry.designPlace;
@@ -50,7 +61,7 @@ void Anchors::place(const Entry& entry) const {
         else
             r.moveTop(r.top() + dy);
     }
-    control->setGeometry(r);
+    moveTo(control, r);
 }
 
 bool Anchors::eventFilter(QObject* watched, QEvent* event) {

@@ -20,7 +20,7 @@ enum AnchorEdge : unsigned {
 
 // Keeps anchored controls at their distances from their container's edges, measured when
 // they are anchored: a control anchored left and right stretches, one anchored only to the
-// bottom moves down.
+// bottom moves down. A control of fixed size is given its new size as its fixed one.
 class Anchors : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "ControlFactory.h"
 #include "Fonts.h"
 #include "MonitorHistory.h"
+#include "PacedLabel.h"
 #include "RuntimeFields.h"
 #include "ToolContext.h"
 #include "Wiring.h"
@@ -22,7 +23,9 @@
 
 namespace tools {
 
-struct MonitorPanel::Reading : board::MonitorReading {};
+struct MonitorPanel::Reading : board::MonitorReading {
+    std::string dioText, counterText;
+};
 
 MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* parent)
     : QObject(parent), context_(context), anchors_(new Anchors(this)),
@@ -51,11 +54,16 @@ MonitorPanel::MonitorPanel(ToolContext& context, QWidget* client, QObject* paren
     anchors_->anchor(ctrLabel, akLeft | akTop | akRight | akBottom);
     // The labels change up to a thousand times a second. Filling their own background makes
     // them opaque, so a new text repaints the label alone, not the group box behind it.
-    // Their texts are plain: a new one is not searched for rich-text tags.
+    // Their texts are plain: a new one is not searched for rich-text tags. Their size is
+    // fixed (the anchors still stretch them with their box): a new text then does not ask
+    // the box for a new layout, which would cost every tick a second pass of the event loop.
     for (QLabel* shown : {dioLabel, ctrLabel}) {
         shown->setAutoFillBackground(true);
         shown->setTextFormat(Qt::PlainText);
+        shown->setFixedSize(shown->size());
     }
+    dioCaption_ = new PacedLabel(dioLabel);
+    ctrCaption_ = new PacedLabel(ctrLabel);
 
     // The window puts it in its status bar; it has no place among the design's controls.
     recordingLabel = new QLabel(client);
@@ -78,14 +86,10 @@ std::int64_t nowMicros() {
 }
 
 // The monitor's texts end their lines in CR LF (DIO) or CR alone (counters); a label breaks
-// lines only at LF and draws a CR as a blank, so each line end becomes one LF.
-// Nearly all of a tick's cost is the repainting of a label, so a caption that has not
-// changed is not set again.
-// The texts are ASCII, so they are copied in one pass, their line ends mended on the way.
-void setCaption(QLabel* label, const std::string& text) {
-    QString caption(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-    QChar* to = caption.data();
-    qsizetype length = 0;
+// lines only at LF and draws a CR as a blank, so each line end becomes one LF, in place.
+// The texts are ASCII: a text the label already shows is found so without a copy.
+void setCaption(PacedLabel* label, std::string& text) {
+    std::size_t length = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         char c = text[at];
         if (c == '\r') {
@@ -93,9 +97,10 @@ void setCaption(QLabel* label, const std::string& text) {
                 ++at;
             c = '\n';
         }
-        to[length++] = QLatin1Char(c);
+        text[length++] = c;
     }
-    caption.truncate(length);
+    text.resize(length);
+    const QLatin1StringView caption(text.data(), static_cast<qsizetype>(text.size()));
     if (label->text() != caption)
         label->setText(caption);
 }
@@ -122,16 +127,21 @@ void MonitorPanel::daqTimerTimer(QObject* Sender) {
 
     if (dio) {
         // The DIO reads' codes are not shown; bytes a read did not deliver show as 00.
-        std::string text = config::RawDioLine(reading.raw, sizes.rawBytes);
+        std::string& text = reading_->dioText;
+        text.clear();
+        config::AppendRawDioLine(text, reading.raw, sizes.rawBytes);
         if (choice.latched)
-            text += config::LatchedDioLines(reading.latched, sizes.groupBytes);
+            config::AppendLatchedDioLines(text, reading.latched, sizes.groupBytes);
         if (choice.debounced)
-            text += config::DebouncedDioLine(reading.debounced, sizes.groupBytes);
-        setCaption(dioLabel, text);
+            config::AppendDebouncedDioLine(text, reading.debounced, sizes.groupBytes);
+        setCaption(dioCaption_, text);
     }
     if (counters) {
         context_.ShowMonitorResult(reading.countersCode);
-        setCaption(ctrLabel, config::FormatCounterTable(reading.counters, sizes.counterBlocks));
+        std::string& text = reading_->counterText;
+        text.clear();
+        config::AppendCounterTable(text, reading.counters, sizes.counterBlocks);
+        setCaption(ctrCaption_, text);
     }
     history->keep(reading.sample(micros), config::SampleLayout::of(sizes), choice.groups());
 }

@@ -19,6 +19,7 @@ namespace tools {
 
 class Anchors;
 class MonitorHistory;
+class PacedLabel;
 class ToolContext;
 
 // The live monitor: the digital I/O (raw, latched, debounced) and every counter, read on
@@ -57,7 +58,10 @@ private:
     ToolContext& context_;
     Anchors* anchors_;
     QPointer<QTimer> ticker_;
-    struct Reading; // the board's reading, whose buffers serve every tick
+    // The labels' texts change on every tick; they are painted at the screen's rate.
+    PacedLabel* dioCaption_;
+    PacedLabel* ctrCaption_;
+    struct Reading; // the board's reading and the labels' texts, whose buffers serve every tick
     std::unique_ptr<Reading> reading_;
 };
 

@@ -1,6 +1,7 @@
 #include "TimelineWindow.h"
 
 #include "Fonts.h"
+#include "FrameRate.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,7 +28,6 @@ namespace {
 constexpr std::int64_t kLeastSpanMicros = 100;
 constexpr std::int64_t kGreatestSpanMicros = 60LL * 60 * 1'000'000;
 constexpr double kZoomPerNotch = 0.8;
-constexpr int kMostFramesPerSecond = 60;
 constexpr int kLeastAxisLabelGap = 90;
 
 const QColor kPlotBackground(24, 28, 32);
@@ -620,9 +620,7 @@ TimelineWindow::TimelineWindow(const config::MonitorSamples& samples, QWidget* p
 }
 
 int TimelineWindow::frameInterval() const {
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    const double rate = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
-    return int(std::ceil(1000.0 / std::min<double>(rate, kMostFramesPerSecond)));
+    return FrameInterval(this);
 }
 
 void TimelineWindow::setPaused(bool paused) {

@@ -91,6 +91,19 @@ TEST(DioLines, RawLatchedAndDebouncedLinesWithTheirLabels) {
                                                              "\r\n L Hi ");
 }
 
+// The monitor keeps one text from tick to tick and appends each line to it.
+TEST(DioLines, AppendingAddsToWhatTheTextHolds) {
+    const Bytes reply{0x01, 0x02, 0x03, 0x10, 0x20, 0x30};
+    std::string text = "kept";
+    config::AppendRawDioLine(text, reply, 2);
+    config::AppendLatchedDioLines(text, reply, 2);
+    config::AppendDebouncedDioLine(text, reply, 1);
+    config::AppendCounterTable(text, std::vector<std::uint16_t>{1, 2, 3}, 1);
+    EXPECT_EQ(text, "kept" + config::RawDioLine(reply, 2) + config::LatchedDioLines(reply, 2) +
+                        config::DebouncedDioLine(reply, 1) +
+                        config::FormatCounterTable(std::vector<std::uint16_t>{1, 2, 3}, 1));
+}
+
 TEST(MonitorSizes, BuffersHoldWhatTheCountsAskForUpToOneTransfer) {
     const config::MonitorSizes usual = config::MonitorSizesFor(4, 4, 1);
     EXPECT_EQ(usual.rawBytes, 4u);

@@ -1,3 +1,4 @@
+#include "EventualChecks.h"
 #include "PanelFixture.h"
 
 #include "device/ResultCodes.h"
@@ -7,8 +8,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -361,4 +367,158 @@ TEST_F(MonitorPanelTest, LabelsKeepTheirTextWhenTheMonitorsAreTurnedOff) {
     tick();
     EXPECT_EQ(panel.dioLabel->text(), dio);
     EXPECT_EQ(panel.ctrLabel->text(), counters);
+}
+
+namespace {
+
+// The panel on the screen, its monitors ticked every millisecond with new values each time.
+class ShownMonitorPanelTest : public MonitorPanelTest {
+protected:
+    ShownMonitorPanelTest() {
+        context.runtime.PNPStruct.DIOBytes = 2;
+        context.runtime.CounterBlockCount = 1;
+        client.show();
+    }
+
+    void tickWithNewValues(int milliseconds) {
+        QElapsedTimer ticking;
+        ticking.start();
+        while (ticking.elapsed() < milliseconds) {
+            ++value;
+            context.recorder.dioBytes = {std::uint8_t(value), std::uint8_t(value >> 8)};
+            context.recorder.counterReadings = {value, std::uint16_t(value + 1),
+                                                std::uint16_t(value + 2)};
+            tick();
+            QTest::qWait(1);
+        }
+    }
+
+    // What the screen shows of the label.
+    static QImage onScreen(const QLabel* label) {
+        const QWidget* window = label->window();
+        const QPoint at = label->mapTo(window, QPoint(0, 0));
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), label->width(), label->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // What a label like it draws for its text now.
+    static QImage drawnAfresh(const QLabel* label) {
+        QLabel fresh;
+        fresh.setFont(label->font());
+        fresh.setPalette(label->palette());
+        fresh.setAutoFillBackground(label->autoFillBackground());
+        fresh.setAlignment(label->alignment());
+        fresh.setTextFormat(label->textFormat());
+        fresh.resize(label->size());
+        fresh.setText(label->text());
+        return fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static bool showsItsText(const QLabel* label) { return onScreen(label) == drawnAfresh(label); }
+
+    std::uint16_t value = 0;
+};
+
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// The texts change on every tick, a thousand times a second: the labels repaint at most once
+// a frame, and whatever text a label was last given reaches the screen, whether the other
+// label goes on changing or both stop.
+TEST_F(ShownMonitorPanelTest, LabelsRepaintAtMostOnceAFrameAndTheScreenKeepsNoOldText) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    enableDio(false, false);
+    panel.ctrCB->click();
+    PaintCounter dioPaints(panel.dioLabel), counterPaints(panel.ctrLabel);
+    QElapsedTimer running;
+    running.start();
+    tickWithNewValues(300);
+    const qint64 elapsed = running.elapsed();
+    for (const PaintCounter* painted : {&dioPaints, &counterPaints}) {
+        EXPECT_GE(painted->paints, 3) << "painted while it changes";
+        EXPECT_LE(painted->paints, elapsed * 60 / 1000 + 2) << elapsed << " ms";
+    }
+
+    panel.dioCB->click();
+    const QString lastDio = panel.dioLabel->text();
+    tickWithNewValues(100);
+    EXPECT_EQ(panel.dioLabel->text(), lastDio);
+    EXPECT_NE(lastDio, "") << "the DIO monitor ran";
+    ASSERT_EVENTUALLY(showsItsText(panel.dioLabel), 1000);
+
+    panel.ctrCB->click();
+    ASSERT_EVENTUALLY(showsItsText(panel.ctrLabel), 1000);
+    EXPECT_TRUE(showsItsText(panel.dioLabel));
+}
+
+TEST_F(ShownMonitorPanelTest, AChangeAfterAQuietFrameIsOnTheScreenAtOnce) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    panel.ctrCB->click();
+    tickWithNewValues(50);
+    QTest::qWait(100);
+    ASSERT_TRUE(showsItsText(panel.ctrLabel));
+
+    const QString before = panel.ctrLabel->text();
+    context.recorder.counterReadings = {0xABCD, 0, 0};
+    tick();
+    ASSERT_NE(panel.ctrLabel->text(), before);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsItsText(panel.ctrLabel)) << "painted at the event loop's next pass";
+}
+
+// A new text asks the box for no new layout (a second pass of the event loop on every tick),
+// and the labels still stretch with their box when the window is made larger.
+TEST_F(ShownMonitorPanelTest, LabelsAskForNoLayoutYetStretchWithTheirBox) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } dioBoxAsked, ctrBoxAsked;
+    panel.dioBox->installEventFilter(&dioBoxAsked);
+    panel.ctrBox->installEventFilter(&ctrBoxAsked);
+    enableDio(false, false);
+    panel.ctrCB->click();
+    QCoreApplication::processEvents();
+    dioBoxAsked.count = ctrBoxAsked.count = 0;
+    tickWithNewValues(20);
+    EXPECT_EQ(dioBoxAsked.count, 0);
+    EXPECT_EQ(ctrBoxAsked.count, 0);
+
+    const QSize dio = panel.dioLabel->size(), counters = panel.ctrLabel->size();
+    client.resize(client.width() + 40, client.height() + 30);
+    EXPECT_EQ(panel.dioLabel->size(), dio + QSize(40, 0)) << "its box stretches to the right";
+    EXPECT_EQ(panel.ctrLabel->size(), counters) << "its box is anchored left and top only";
+}
+
+// A repaint of the box while a newer text waits for its frame leaves the label as last
+// painted, never blank, until the newer text is painted.
+TEST_F(ShownMonitorPanelTest, ABoxRepaintedWhileATextWaitsLeavesTheLabelAsLastPainted) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+    panel.ctrCB->click();
+    tickWithNewValues(50);
+    QTest::qWait(100);
+    context.recorder.counterReadings = {0x1111, 0, 0};
+    tick();
+    QCoreApplication::processEvents();
+    const QImage painted = drawnAfresh(panel.ctrLabel);
+    ASSERT_EQ(onScreen(panel.ctrLabel), painted);
+
+    context.recorder.counterReadings = {0x2222, 0, 0};
+    tick();
+    panel.ctrBox->update();
+    QCoreApplication::processEvents();
+    const QImage shown = onScreen(panel.ctrLabel);
+    EXPECT_TRUE(shown == painted || shown == drawnAfresh(panel.ctrLabel));
+    ASSERT_EVENTUALLY(showsItsText(panel.ctrLabel), 1000);
 }
