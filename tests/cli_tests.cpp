@@ -869,6 +869,42 @@ TEST_F(CliTest, WhatTheOperationsRefuseIsAUsageErrorNamingTheLimit) {
     EXPECT_EQ(sent.at("bytes"), "C8 03 32 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
 }
 
+// A counter block beyond the board's (the simulated board has one) is refused naming its count:
+// exit 2, with nothing but the descriptor read on the wire; the board's own block goes out.
+TEST_F(CliTest, ACounterBlockTheBoardHasNotIsRefusedNamingItsCount) {
+    const std::string pastOne =
+        "counter block: 1 is out of range (0 to 0, the board's 1 counter block)";
+    const struct {
+        std::vector<std::string> command;
+        std::string said;
+    } cases[] = {
+        {{"counter", "load", "1", "0", "3", "0x1234"}, pastOne},
+        {{"counter", "mode", "1", "0", "3"}, pastOne},
+        {{"counter", "frequency", "1000", "--block", "1"}, pastOne},
+        // wValue carries 16 bits: cut to fit, this block would be block 0.
+        {{"counter", "mode", "0x10000", "0", "3"},
+         "counter block: 65536 is out of range (0 to 0, the board's 1 counter block)"},
+        {{"counter", "mode", "0", "0", "3"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[1] + " " + c.command[2]);
+        std::vector<std::string> traced{"--sim", "--trace", path("run.pcap")};
+        traced.insert(traced.end(), c.command.begin(), c.command.end());
+        const CliResult result = RunCli(traced);
+        const std::string shown = RunCli({"trace", "show", path("run.pcap")}).out;
+        ASSERT_NE(shown, "") << "the run is traced";
+        if (c.said.empty()) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_NE(shown.find("[counter_mode]"), std::string::npos) << shown;
+            continue;
+        }
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.said + "\nnothing was sent"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(shown.find("[counter_"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(CliTest, LongEepromRangesAreWrittenVerifiedAndReadWhole) {
     const std::string bytes = PatternBytes(5000);
     const CliResult written = onBoard({"--json", "eeprom", "write", "0x0100", bytes});
