@@ -302,6 +302,20 @@ TEST_F(CliTest, DefReadThenWriteChangesNoByteOfTheBoard) {
     EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
 }
 
+// A global tick of 0 stops the tick: the live command sets it, and the record that holds it
+// is written back as it was read.
+TEST_F(CliTest, AStoppedGlobalTickIsWrittenBackWithItsRecord) {
+    ASSERT_EQ(onBoard({"feature", "tick", "0"}).status, 0);
+    const CliResult read = onBoard({"def", "read"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(json::parse(read.out).at("global_tick_divisor"), "0000");
+    write("def.json", read.out);
+    const std::string before = keptBoard();
+    const CliResult written = onBoard({"def", "write", path("def.json")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
+}
+
 TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     json record = json::parse(onBoard({"def", "read"}).out);
     record["global_tick_divisor"] = "FB40";
@@ -377,8 +391,6 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
          edited([](json& f) { f["map_operations"][5]["destination_bit"] = "32"; }),
          "map_operations[5].destination_bit: 32 is out of range (0 to 31, the board's "
          "MAPMaxDstIdx)"},
-        {"a global tick of 0", edited([](json& f) { f["global_tick_divisor"] = "0"; }),
-         "global_tick_divisor: 0 is out of range (1 to FFFF hex)"},
         {"not JSON", "{", "is not JSON"},
         {"a value nested 300,000 deep",
          "{\"latchEdit\": " + std::string(300000, '[') + std::string(300000, ']') + "}",

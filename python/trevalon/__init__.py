@@ -296,7 +296,9 @@ class Board:
         self.feature("deb", tick, time)
 
     def set_global_tick(self, divisor: int) -> None:
-        """The global tick divisor, 1-65535."""
+        """The global tick divisor, 0-65535 (0x0000-0xFFFF). 0 stops the global tick (the DEF
+        record then reads it as disabled); otherwise the tick runs at 12 MHz / (65535 -
+        divisor), from 0x0001 (183 Hz) to 0xFB4F (10 kHz) being the useful range."""
         self.feature("tick", divisor)
 
     def set_pwm_tick(self, tick: int) -> None:

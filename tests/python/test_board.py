@@ -73,6 +73,12 @@ def test_feature_commands_reach_the_record(board):
                                                              destination_bit="5")
     board.restore_factory_defaults()
     assert board.def_record().global_tick_divisor != "1234"
+    # A global tick of 0 stops it; the record that holds it is written back as read.
+    board.set_global_tick(0)
+    record = board.def_record()
+    assert record.global_tick_divisor == "0000"
+    board.write_def(record)
+    assert board.def_record() == record
 
 
 def test_monitor_samples_keep_their_times(board):
