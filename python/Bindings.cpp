@@ -20,7 +20,9 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <tuple>
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -395,14 +397,18 @@ std::vector<std::uint16_t> ReadCounters(BoardSession& session) {
 
 // ---- Counter tools ----
 
+// A block number as the library takes it; whether the board has that block is checked
+// against its descriptor, kept as for the PWM and MAP rows, as the command line checks it.
 std::uint32_t Block(std::int64_t block) {
-    return static_cast<std::uint32_t>(Field("block", block, 0, 0x7FFFFFFF));
+    return static_cast<std::uint32_t>(Field("block", block, 0, 0xFFFFFFFF));
 }
 
 double StartOutputFrequency(BoardSession& session, std::int64_t block, double hz) {
     const std::uint32_t b = Block(block);
+    // A frequency no board takes is refused before the descriptor is read.
+    board::CheckOutputFrequency(hz);
     const board::OutputFrequency started = Call(session, [&](device::DeviceLibrary& library) {
-        return board::StartOutputFrequency(library, b, hz);
+        return board::StartOutputFrequency(library, KeptDescriptorOf(session, library), b, hz);
     });
     Check(started.code);
     return started.actualHz;
@@ -413,16 +419,14 @@ void LoadCounter(BoardSession& session, std::int64_t block, std::int64_t counter
     const std::uint32_t b = Block(block);
     const auto c = static_cast<std::int32_t>(Field("counter", counter, 0, 2));
     const auto m = static_cast<std::int32_t>(Field("mode", mode, 0, 5));
-    if (value) {
-        const auto v = static_cast<std::uint16_t>(Field("value", *value, 0, 0xFFFF));
-        Check(Call(session, [&](device::DeviceLibrary& library) {
-            return board::LoadCounter(library, b, c, m, v);
-        }));
-    } else {
-        Check(Call(session, [&](device::DeviceLibrary& library) {
-            return board::SetCounterMode(library, b, c, m);
-        }));
-    }
+    const auto v = value ? std::optional<std::uint16_t>(
+                               static_cast<std::uint16_t>(Field("value", *value, 0, 0xFFFF)))
+                         : std::nullopt;
+    Check(Call(session, [&](device::DeviceLibrary& library) {
+        const config::PnpDescriptor& descriptor = KeptDescriptorOf(session, library);
+        return v ? board::LoadCounter(library, descriptor, b, c, m, *v)
+                 : board::SetCounterMode(library, descriptor, b, c, m);
+    }));
 }
 
 // ---- Replays ----
@@ -609,6 +613,10 @@ PYBIND11_MODULE(_trevalon, module) {
     module.def(
         "result_text", [](std::uint32_t code) { return config::ResultLineText(code); },
         "The result line's text of a result code.");
+    module.def(
+        "monitor_interval_ms",
+        [] { return std::make_tuple(board::MonitorIntervalMinMs, board::MonitorIntervalMaxMs); },
+        "The least and the greatest time between two monitor samples, in milliseconds.");
     module.def("feature_commands", FeatureCommands,
                "Every feature command: (name, [(field, largest value), ...]).");
     py::class_<MonitorRun>(module, "MonitorRun", "The monitor's reads on one board.")

@@ -302,6 +302,20 @@ TEST_F(CliTest, DefReadThenWriteChangesNoByteOfTheBoard) {
     EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
 }
 
+// A global tick of 0 stops the tick: the live command sets it, and the record that holds it
+// is written back as it was read.
+TEST_F(CliTest, AStoppedGlobalTickIsWrittenBackWithItsRecord) {
+    ASSERT_EQ(onBoard({"feature", "tick", "0"}).status, 0);
+    const CliResult read = onBoard({"def", "read"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(json::parse(read.out).at("global_tick_divisor"), "0000");
+    write("def.json", read.out);
+    const std::string before = keptBoard();
+    const CliResult written = onBoard({"def", "write", path("def.json")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(keptBoard() == before) << "the board's EEPROM or RAM record changed";
+}
+
 TEST_F(CliTest, AnEditWrittenAndStoredIsReadInTheNextRun) {
     json record = json::parse(onBoard({"def", "read"}).out);
     record["global_tick_divisor"] = "FB40";
@@ -377,8 +391,6 @@ TEST_F(CliTest, EveryRefusalSendsNothing) {
          edited([](json& f) { f["map_operations"][5]["destination_bit"] = "32"; }),
          "map_operations[5].destination_bit: 32 is out of range (0 to 31, the board's "
          "MAPMaxDstIdx)"},
-        {"a global tick of 0", edited([](json& f) { f["global_tick_divisor"] = "0"; }),
-         "global_tick_divisor: 0 is out of range (1 to FFFF hex)"},
         {"not JSON", "{", "is not JSON"},
         {"a value nested 300,000 deep",
          "{\"latchEdit\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
@@ -867,6 +879,42 @@ TEST_F(CliTest, WhatTheOperationsRefuseIsAUsageErrorNamingTheLimit) {
     // The rows given are the count sent.
     const json sent = json::parse(onBoard({"--json", "feature", "pwm", "200", "1", "3,50"}).out);
     EXPECT_EQ(sent.at("bytes"), "C8 03 32 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
+}
+
+// A counter block beyond the board's (the simulated board has one) is refused naming its count:
+// exit 2, with nothing but the descriptor read on the wire; the board's own block goes out.
+TEST_F(CliTest, ACounterBlockTheBoardHasNotIsRefusedNamingItsCount) {
+    const std::string pastOne =
+        "counter block: 1 is out of range (0 to 0, the board's 1 counter block)";
+    const struct {
+        std::vector<std::string> command;
+        std::string said;
+    } cases[] = {
+        {{"counter", "load", "1", "0", "3", "0x1234"}, pastOne},
+        {{"counter", "mode", "1", "0", "3"}, pastOne},
+        {{"counter", "frequency", "1000", "--block", "1"}, pastOne},
+        // wValue carries 16 bits: cut to fit, this block would be block 0.
+        {{"counter", "mode", "0x10000", "0", "3"},
+         "counter block: 65536 is out of range (0 to 0, the board's 1 counter block)"},
+        {{"counter", "mode", "0", "0", "3"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command[1] + " " + c.command[2]);
+        std::vector<std::string> traced{"--sim", "--trace", path("run.pcap")};
+        traced.insert(traced.end(), c.command.begin(), c.command.end());
+        const CliResult result = RunCli(traced);
+        const std::string shown = RunCli({"trace", "show", path("run.pcap")}).out;
+        ASSERT_NE(shown, "") << "the run is traced";
+        if (c.said.empty()) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_NE(shown.find("[counter_mode]"), std::string::npos) << shown;
+            continue;
+        }
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.said + "\nnothing was sent"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(shown.find("[counter_"), std::string::npos) << shown;
+    }
 }
 
 TEST_F(CliTest, LongEepromRangesAreWrittenVerifiedAndReadWhole) {

@@ -36,8 +36,15 @@ DESTDIR=$dest cmake --install "$build" --prefix /usr > "$scratch/whole.log" 2>&1
   { cat "$scratch/whole.log"; fail "cmake --install of the build failed"; }
 group=$(cache TREVALON_USB_GROUP "$build")
 vendor=$(cache TREVALON_USB_VENDOR_ID "$build")
-[ -x "$dest/usr/bin/trevalon-etest-sim" ] || fail "trevalon-etest-sim not installed"
-if [ "$(cache WITH_LIBUSB "$build")" = ON ]; then
+window=$(cache TREVALON_WINDOW "$build")
+[ -x "$dest/usr/bin/trevalon-cli" ] || fail "trevalon-cli not installed"
+# A build without the window has none of its programs.
+if [ "$window" = ON ]; then
+  [ -x "$dest/usr/bin/trevalon-etest-sim" ] || fail "trevalon-etest-sim not installed"
+elif [ -e "$dest/usr/bin/trevalon-etest-sim" ]; then
+  fail "a build without the window installed trevalon-etest-sim"
+fi
+if [ "$window" = ON ] && [ "$(cache WITH_LIBUSB "$build")" = ON ]; then
   [ -x "$dest/usr/bin/trevalon-etest" ] || fail "trevalon-etest not installed"
   desktop=$dest/usr/share/applications/trevalon-etest.desktop
   if [ -f "$desktop" ]; then
@@ -58,7 +65,7 @@ configure() { # <folder> <cmake options...>
   local folder=$1
   shift
   cmake -S "$source" -B "$folder" -DBUILD_TESTING=OFF -DTREVALON_BENCHMARKS=OFF \
-    -DTREVALON_SANITIZE=OFF "$@" > "$folder.log" 2>&1
+    -DTREVALON_SANITIZE=OFF -DTREVALON_WINDOW="$window" "$@" > "$folder.log" 2>&1
 }
 while IFS='|' read -r setting expected; do
   folder=$scratch/board-$setting

@@ -26,6 +26,7 @@ from ._errors import BoardError, BoardStateError, ReplayError, UnusedRecordsWarn
 from ._records import Counter, DefRecord, LayoutCounts, MapOperation, PwmChannel, WdgRecord
 from ._trevalon import MonitorRun as _MonitorRun
 from ._trevalon import feature_commands as _feature_commands
+from ._trevalon import monitor_interval_ms as _monitor_interval_ms
 from ._trevalon import result_text as _result_text
 from ._trevalon import Session as _Session
 
@@ -57,6 +58,8 @@ __all__ = [
 # A monitor ends, as the command line's does, only when the board is gone.
 _BOARD_GONE = 1167
 _BOARD_GONE_TEXT = _result_text(_BOARD_GONE)
+# The monitor's interval in milliseconds, as trevalon-cli monitor --interval takes it.
+_MONITOR_INTERVAL_MS = _monitor_interval_ms()
 
 
 @dataclass(frozen=True)
@@ -293,7 +296,9 @@ class Board:
         self.feature("deb", tick, time)
 
     def set_global_tick(self, divisor: int) -> None:
-        """The global tick divisor, 1-65535."""
+        """The global tick divisor, 0-65535 (0x0000-0xFFFF). 0 stops the global tick (the DEF
+        record then reads it as disabled); otherwise the tick runs at 12 MHz / (65535 -
+        divisor), from 0x0001 (183 Hz) to 0xFB4F (10 kHz) being the useful range."""
         self.feature("tick", divisor)
 
     def set_pwm_tick(self, tick: int) -> None:
@@ -335,11 +340,13 @@ class Board:
         """Samples the groups asked for every interval_ms, count times (without end when
         None), keeping to the times however long a sample takes. A group whose read fails is
         None in its sample, with its code in Sample.codes, and the samples go on; a board that
-        is gone (1167) raises BoardError and ends them."""
+        is gone (1167) raises BoardError and ends them. interval_ms is 1 to 3600000, as
+        `trevalon-cli monitor --interval` takes it; beyond that, ValueError names the range."""
         if count is not None and count < 0:
             raise ValueError(f"count: {count} is below 0")
-        if not interval_ms > 0:
-            raise ValueError(f"interval_ms: {interval_ms} is not above 0")
+        least, greatest = _MONITOR_INTERVAL_MS
+        if not least <= interval_ms <= greatest:
+            raise ValueError(f"interval_ms: {interval_ms} is out of range ({least} to {greatest})")
         return self._samples(count, interval_ms / 1000, dio, latched, debounced, counters)
 
     def _samples(self, count, interval, dio, latched, debounced, counters) -> Iterator[Sample]:
@@ -358,6 +365,10 @@ class Board:
             n += 1
 
     # ---- Counter tools ----
+    #
+    # A block beyond the board's counter blocks raises ValueError naming the board's count,
+    # and nothing is sent; the count comes from the board's descriptor, read as configure_pwm
+    # reads it.
 
     def start_output_frequency(self, hz: float, block: int = 0) -> float:
         """Starts a frequency output on the block; returns the frequency the board's clock

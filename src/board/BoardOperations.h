@@ -201,19 +201,38 @@ Read ReadDebouncedInputs(DeviceLibrary& library, std::span<std::uint8_t> into);
 ResultCode ReadCounters(DeviceLibrary& library, std::span<std::uint16_t> readings);
 
 // ---- Counter tools ----
+//
+// Each comes twice: as the window sends it, any block going to the library (which answers 87
+// for a block the board has not), and checked against the board's descriptor for the scripting
+// front ends, where a block beyond the board's counter blocks is Refused before anything is
+// sent.
+
+// The blocks a board's descriptor gives it, 0 to max (max below 0 for a board without any).
+Limit CounterBlockLimit(const config::PnpDescriptor& board);
+// Refused, naming the board's count, when the board has no such block.
+void CheckCounterBlock(const config::PnpDescriptor& board, std::uint32_t block);
 
 struct OutputFrequency {
     ResultCode code = 0;
     double actualHz = 0; // what the board's clock gives; only when code is 0
 };
 // 0 Hz stops the output. A frequency below 0, beyond what the request can carry, or above 0
-// but too low to reach 1 mHz (which would go out as a stop) is Refused.
+// but too low to reach 1 mHz (which would go out as a stop) is Refused. CheckOutputFrequency
+// needs no descriptor, so that such a frequency is refused before anything is read.
+void CheckOutputFrequency(double hz);
 OutputFrequency StartOutputFrequency(DeviceLibrary& library, std::uint32_t block, double hz);
+OutputFrequency StartOutputFrequency(DeviceLibrary& library, const config::PnpDescriptor& board,
+                                     std::uint32_t block, double hz);
 // The counter's 8254 control word is made of the counter and the mode number.
 ResultCode LoadCounter(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
                        std::int32_t mode, std::uint16_t loadValue);
+ResultCode LoadCounter(DeviceLibrary& library, const config::PnpDescriptor& board,
+                       std::uint32_t block, std::int32_t counter, std::int32_t mode,
+                       std::uint16_t loadValue);
 ResultCode SetCounterMode(DeviceLibrary& library, std::uint32_t block, std::int32_t counter,
                           std::int32_t mode);
+ResultCode SetCounterMode(DeviceLibrary& library, const config::PnpDescriptor& board,
+                          std::uint32_t block, std::int32_t counter, std::int32_t mode);
 
 // ---- Any vendor request ----
 

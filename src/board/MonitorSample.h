@@ -11,6 +11,11 @@
 // code, so that every front end tells a group that was read from one that was not.
 namespace board {
 
+// The time between two samples of a scripted monitor, in milliseconds: from the window's 1 ms
+// timer tick to an hour.
+inline constexpr std::uint32_t MonitorIntervalMinMs = 1;
+inline constexpr std::uint32_t MonitorIntervalMaxMs = 3'600'000;
+
 // The groups a tick reads.
 struct MonitorChoice {
     bool dio = false, latched = false, debounced = false, counters = false;

@@ -169,9 +169,8 @@ public:
 
     const RecordNames& names() const { return n_; }
 
-    std::string hex(const std::string& name, std::uint32_t max, std::uint32_t min = 0,
-                    const std::string& limit = "") {
-        return checkedHex(text(file_, name, ""), name, max, min, limit);
+    std::string hex(const std::string& name, std::uint32_t max) {
+        return checkedHex(text(file_, name, ""), name, max);
     }
     std::string decimal(const std::string& name, std::int64_t min, std::int64_t max,
                         const std::string& limit = "") {
@@ -280,17 +279,16 @@ private:
         return value;
     }
     static std::string checkedHex(const std::string& value, const std::string& label,
-                                  std::uint32_t max, std::uint32_t min = 0,
-                                  const std::string& limit = "") {
+                                  std::uint32_t max) {
         std::uint32_t number = 0;
         try {
             number = codec::HexFieldValue(value);
         } catch (const codec::ConversionError&) {
             throw RefusedFile(label + ": " + value + " is not a hex number");
         }
-        if (number < min || number > max)
-            throw RefusedFile(label + ": " + value + " is out of range (" + codec::ToHex(min, 1) +
-                              " to " + codec::ToHex(max, 2) + " hex" + limit + ")");
+        if (number > max)
+            throw RefusedFile(label + ": " + value + " is out of range (0 to " +
+                              codec::ToHex(max, 2) + " hex)");
         return value;
     }
     const json& array(const json& object, const std::string& name, std::size_t count) {
@@ -360,7 +358,8 @@ config::DefEditorTexts DefTextsFromJson(const json& file, const config::PnpDescr
                                      std::to_string(std::int64_t{board.DIOBytes} * 8) +
                                      " DIO bits"};
     config::DefEditorTexts t;
-    t.globalTick = read.hex(n.globalTick, 0xFFFF, 1);
+    // 0 stops the global tick, as the live command sets it: the record reads it as disabled.
+    t.globalTick = read.hex(n.globalTick, 0xFFFF);
     t.wdgSeconds = read.hex(n.wdgSeconds, 0xFFFF);
     t.debTick = read.hex(n.debTick, 0xFF);
     t.debTime = read.hex(n.debTime, 0xFF);

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "Monitor.h"
 
+#include "board/MonitorSample.h"
 #include "files/UserFiles.h"
 
 #include <optional>
@@ -22,8 +23,8 @@ struct MonitorOptions {
 int run_monitor(Run& run, const MonitorOptions& options) {
     MonitorChoice choice = options.choice;
     choice.count = static_cast<std::uint64_t>(Number(options.count, "--count", 0, 0x7FFFFFFF));
-    choice.intervalMs =
-        static_cast<std::uint32_t>(Number(options.interval, "--interval", 1, 3600 * 1000));
+    choice.intervalMs = static_cast<std::uint32_t>(Number(
+        options.interval, "--interval", board::MonitorIntervalMinMs, board::MonitorIntervalMaxMs));
     if (!choice.reads.any())
         choice.reads.dio = choice.reads.counters = true;
     choice.json = run.json;
@@ -74,7 +75,9 @@ void setup_monitor(CLI::App& app, Run& run) {
                       "Every counter, block0_ctr0 and so on");
     monitor->add_flag("--hex", o->choice.hex, "CSV values in hex (decimal otherwise)");
     AddNumber(monitor, "--count", o->count, "Samples to take; 0, until Ctrl+C");
-    AddNumber(monitor, "--interval", o->interval, "Milliseconds between samples");
+    AddNumber(monitor, "--interval", o->interval,
+              "Milliseconds between samples, " + std::to_string(board::MonitorIntervalMinMs) +
+                  " to " + std::to_string(board::MonitorIntervalMaxMs));
     monitor
         ->add_option("--vcd", o->vcdPath,
                      "Also writes the samples into FILE as a Value Change Dump, which "

@@ -63,7 +63,8 @@ constexpr FeatureField DebFields[] = {
     {"tick", "DEB tick divisor, 00-FF", Radix::Hex, Carrier::DataByte, 0xFF},
     {"time", "DEB time constant, 00-FF", Radix::Hex, Carrier::DataByte, 0xFF}};
 constexpr FeatureField GlobalTickFields[] = {
-    {"divisor", "global tick divisor, 0000-FFFF", Radix::Hex, Carrier::Value, 0xFFFF}};
+    {"divisor", "global tick divisor, 0000-FFFF; 0 stops the global tick", Radix::Hex,
+     Carrier::Value, 0xFFFF}};
 constexpr FeatureField TickFields[] = {
     {"tick", "tick divisor, 0-255", Radix::Decimal, Carrier::DataByte, 255}};
 

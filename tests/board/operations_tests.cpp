@@ -483,6 +483,67 @@ TEST(BoardOperationsTest, AFrequencyTheRequestCannotCarryIsRefusedNeverSentAsSto
     }
 }
 
+// The counter tools of the scripting front ends meet the board's own counter blocks, from its
+// descriptor: a block beyond them is refused naming the count, before anything is sent; the
+// window's unchecked path hands any block to the library, which answers 87 for it.
+TEST(BoardOperationsTest, CounterBlocksBeyondTheBoardsAreRefusedNamingItsCount) {
+    const struct {
+        const char* name;
+        std::uint8_t blocks;
+        std::uint32_t block;
+        std::string refusal;
+    } cases[] = {
+        {"the one block", 1, 0, "(sent)"},
+        {"past the one block", 1, 1,
+         "counter block: 1 is out of range (0 to 0, the board's 1 counter block)"},
+        {"the last of two", 2, 1, "(sent)"},
+        {"past two", 2, 2,
+         "counter block: 2 is out of range (0 to 1, the board's 2 counter blocks)"},
+        // wValue carries 16 bits: this block would go out as block 0.
+        {"a block wValue would cut to 0", 2, 0x10000,
+         "counter block: 65536 is out of range (0 to 1, the board's 2 counter blocks)"},
+        {"the highest int", 2, 0xFFFFFFFF,
+         "counter block: 4294967295 is out of range (0 to 1, the board's 2 counter blocks)"},
+        {"a board without counters", 0, 0,
+         "counter block: 0 is out of range, as the board has no counter blocks"},
+        {"the last block a descriptor can count", 255, 254, "(sent)"},
+    };
+    const struct {
+        const char* function;
+        std::function<void(DeviceLibrary&, const config::PnpDescriptor&, std::uint32_t)> run;
+    } operations[] = {
+        {"CTR_8254ModeLoad",
+         [](auto& l, auto& board, auto block) { board::LoadCounter(l, board, block, 1, 3, 9); }},
+        {"CTR_8254Mode",
+         [](auto& l, auto& board, auto block) { board::SetCounterMode(l, board, block, 1, 3); }},
+        {"CTR_StartOutputFreq",
+         [](auto& l, auto& board, auto block) {
+             board::StartOutputFrequency(l, board, block, 1000);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(std::string(c.name) + ", " + operation.function);
+            config::PnpDescriptor descriptor{};
+            descriptor.CTRBlocks = c.blocks;
+            RecordingLibrary library;
+            const std::string refusal =
+                RefusalOf([&] { operation.run(library, descriptor, c.block); });
+            EXPECT_EQ(refusal, c.refusal);
+            if (refusal != "(sent)") {
+                EXPECT_TRUE(library.calls.empty());
+                continue;
+            }
+            ASSERT_EQ(library.calls.size(), 1u);
+            EXPECT_EQ(library.calls[0].function, operation.function);
+            EXPECT_EQ(library.calls[0].block, c.block);
+        }
+    }
+    // The frequency's own check needs no descriptor, so that nothing is read first.
+    EXPECT_THROW(board::CheckOutputFrequency(-1), board::Refused);
+    EXPECT_NO_THROW(board::CheckOutputFrequency(0));
+}
+
 TEST(BoardOperationsTest, FeatureValuesBeyondTheirFieldsAreRefusedNamingTheRange) {
     RecordingLibrary library;
     EXPECT_EQ(RefusalOf([&] { Feature(library, config::LatchCommand, {0x100}); }),

@@ -73,6 +73,12 @@ def test_feature_commands_reach_the_record(board):
                                                              destination_bit="5")
     board.restore_factory_defaults()
     assert board.def_record().global_tick_divisor != "1234"
+    # A global tick of 0 stops it; the record that holds it is written back as read.
+    board.set_global_tick(0)
+    record = board.def_record()
+    assert record.global_tick_divisor == "0000"
+    board.write_def(record)
+    assert board.def_record() == record
 
 
 def test_monitor_samples_keep_their_times(board):
@@ -371,6 +377,47 @@ def test_rows_beyond_the_boards_own_limits_are_refused_as_the_cli_refuses_them(
             assert str(raised.value) == f"{field} is out of range {limit}"
     # Only the descriptor went over the wire, read once for both calls.
     assert shown_requests(trace) == ["pnp_descriptor_read", "pnp_descriptor_read"]
+
+
+# A counter block beyond the simulated board's one, refused as trevalon-cli refuses it.
+COUNTER_BLOCKS = [
+    ("load_counter", lambda b: b.load_counter(1, 0, 3, 5), ["counter", "load", "1", "0", "3", "5"]),
+    ("set_counter_mode", lambda b: b.set_counter_mode(1, 0, 3), ["counter", "mode", "1", "0", "3"]),
+    ("start_output_frequency", lambda b: b.start_output_frequency(1000, block=1),
+     ["counter", "frequency", "1000", "--block", "1"]),
+]
+
+
+@pytest.mark.parametrize("name,call,cli", COUNTER_BLOCKS, ids=[case[0] for case in COUNTER_BLOCKS])
+def test_a_counter_block_the_board_has_not_is_refused_as_the_cli_refuses_it(board, tmp_path,
+                                                                            name, call, cli):
+    limit = "counter block: 1 is out of range (0 to 0, the board's 1 counter block)"
+    refused = run_cli("--sim", *cli, check=False)
+    assert refused.returncode == 2 and limit in refused.stderr
+    board.detect()  # the board is found before the trace
+    trace = tmp_path / "t.pcap"
+    with board.trace(trace):
+        for _ in range(2):
+            with pytest.raises(ValueError) as raised:
+                call(board)
+            assert str(raised.value) == limit
+        board.set_counter_mode(0, 0, 3)
+    # The descriptor, read once; then the board's own block goes out.
+    assert shown_requests(trace) == ["pnp_descriptor_read", "pnp_descriptor_read",
+                                     "counter_mode"]
+
+
+# The monitor's interval, as trevalon-cli monitor --interval takes it: 1 ms to an hour.
+def test_a_monitor_interval_is_refused_beyond_the_command_lines_range(board):
+    for interval in (0, 0.5, 3600001, float("nan")):
+        with pytest.raises(ValueError,
+                           match=r"^interval_ms: \S+ is out of range \(1 to 3600000\)$"):
+            board.monitor(count=1, interval_ms=interval)
+    refused = run_cli("--sim", "monitor", "--count", "1", "--interval", "3600001", check=False)
+    assert refused.returncode == 2 and "(1 to 3600000)" in refused.stderr
+    # Both ends go: the first sample is taken at once.
+    for at_the_end in (1, 3600000):
+        assert [s.codes["dio"] for s in board.monitor(count=1, interval_ms=at_the_end)] == [0]
 
 
 def test_the_limits_descriptor_is_read_once_and_a_failed_read_is_an_error(board, tmp_path):
